@@ -1,0 +1,114 @@
+#pragma once
+// The one door to the association's REST API: the request envelope, token refresh, typed failures.
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/json.hpp"
+
+namespace zbl {
+
+inline constexpr int DEFAULT_EXPIRES_IN = 900;
+inline constexpr int REFRESH_SKEW_SECONDS = 60;
+inline constexpr int ERROR_JWT_INVALID = 1012;
+inline constexpr int ERROR_JWT_MISSING = 1013;
+inline constexpr int ERROR_REFRESH_TOKEN_INVALID = 1018;
+
+class ApiError : public std::runtime_error {
+public:
+    explicit ApiError(const std::string& message, std::optional<int> status_code = std::nullopt,
+                      Json details = Json::object())
+        : std::runtime_error(message), status_code(status_code), details(std::move(details)) {}
+    std::string message() const { return what(); }
+
+    std::optional<int> status_code;  // nullopt for failures that never reached HTTP
+    Json details;                    // the parsed error body; {} when none
+};
+
+// The user is not signed in, or the sign-in is no longer valid.
+class AuthenticationError : public ApiError {
+public:
+    using ApiError::ApiError;
+};
+
+struct CaseInsensitiveLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using HttpHeaders = std::map<std::string, std::string, CaseInsensitiveLess>;
+
+struct ApiResponse {
+    Json data;                        // parsed body; null for 204 or an empty body
+    std::optional<std::string> etag;  // the ETag header
+    int status_code = 0;
+    HttpHeaders headers;
+};
+
+// One query parameter value: absent (not sent), a boolean ("True"/"False"), a number, a text, or a
+// list (one parameter per element, in order).
+using QueryValue = std::variant<std::monostate, bool, long long, double, std::string, std::vector<std::string>>;
+using QueryParams = std::vector<std::pair<std::string, QueryValue>>;
+
+// The named options of a request. Verb helpers fill in their own defaults where a field is unset.
+struct RequestOptions {
+    bool auth_required = true;
+    std::optional<std::string> if_match;
+    std::optional<bool> idempotent;  // unset: the verb's default (PUT and DELETE true, else false)
+    std::optional<std::string> idempotency_key;
+    bool skip_token_refresh = false;
+    HttpHeaders headers;
+    QueryParams params;
+    std::optional<Json> json;  // the body; present (even null or {}) means a JSON body is sent
+};
+
+class ApiClient {
+public:
+    using WallClock = std::function<double()>;  // seconds since the epoch, with a fraction
+
+    // `base_url` defaults to the configured API base URL; trailing slashes are dropped. The clock
+    // defaults to the system wall clock (tests pass their own to step over expiry exactly).
+    explicit ApiClient(std::optional<std::string> base_url = std::nullopt, WallClock clock = {});
+    ~ApiClient();
+    ApiClient(const ApiClient&) = delete;
+    ApiClient& operator=(const ApiClient&) = delete;
+
+    const std::string& base_url() const { return base_url_; }
+
+    std::optional<std::string> access_token() const;
+    double expires_at() const;
+    bool is_authenticated() const;
+    double seconds_until_expiry() const;
+
+    // Stores a token; `expires_in` (number or numeric text) falls back to DEFAULT_EXPIRES_IN.
+    void set_access_token(const std::string& token, const Json& expires_in = nullptr);
+    // Drops token, expiry, stale flag and every cookie.
+    void clear_auth();
+    bool has_cookies() const;
+
+    // Refreshes when forced, stale or within REFRESH_SKEW_SECONDS of expiry; true when it refreshed.
+    bool ensure_fresh_token(bool force = false);
+
+    // The envelope. Always returns the full response; the verb helpers return just the body.
+    ApiResponse request(std::string_view method, std::string_view path, RequestOptions options = {});
+
+    Json get(std::string_view path, QueryParams params = {}, RequestOptions options = {});
+    Json post(std::string_view path, Json json_body = Json::object(), RequestOptions options = {});
+    Json put(std::string_view path, Json json_body, RequestOptions options = {});
+    Json del(std::string_view path, QueryParams params = {}, RequestOptions options = {});
+
+private:
+    struct Impl;
+    std::string base_url_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zbl

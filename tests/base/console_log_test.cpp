@@ -1,0 +1,44 @@
+#include "base/console_log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "support/test_support.hpp"
+
+namespace zbl {
+namespace {
+
+TEST(ConsoleLog, FormatsPositionalArgumentsWithPrefix) {
+    test::LogCapture log;
+    zbl_log("GET {0} -> HTTP {1}", "https://x/api", 200);
+    zbl_log("plain {0} without args");
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[0], "[ZBL] GET https://x/api -> HTTP 200");
+    EXPECT_EQ(log.lines()[1], "[ZBL] plain {0} without args");
+}
+
+TEST(ConsoleLog, FallsBackToMessageAndArgumentsWhenFormattingFails) {
+    test::LogCapture log;
+    zbl_log("needs {1}", "only-one");
+    EXPECT_EQ(log.lines().at(0), "[ZBL] needs {1} [only-one]");
+}
+
+TEST(ConsoleLog, LogsExceptionTypeAndMessage) {
+    test::LogCapture log;
+    std::invalid_argument failure("spatný vstup");
+    zbl_log_exc("operace selhala", &failure);
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[1], "[ZBL]   invalid_argument: spatný vstup");
+}
+
+TEST(SafeJsonPreview, CutsAtLimitInCodePointsAndFlattensNewlines) {
+    EXPECT_EQ(safe_json_preview(nullptr), "");
+    EXPECT_EQ(safe_json_preview(Json("a\nb")), "a b");
+    EXPECT_EQ(safe_json_preview(Json(std::string(801, 'x'))), std::string(800, 'x') + "…");
+    EXPECT_EQ(safe_json_preview(Json("čččč"), 2), "čč…");
+    EXPECT_EQ(safe_json_preview(Json::parse(R"({"k":"v","n":[1,2]})")), R"({"k": "v", "n": [1, 2]})");
+}
+
+}  // namespace
+}  // namespace zbl

@@ -1,0 +1,44 @@
+#include "base/json.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zbl {
+namespace {
+
+TEST(JsonTruthy, FollowsTheFallbackRule) {
+    struct Case {
+        const char* json;
+        bool truthy;
+    };
+    const Case cases[] = {{"null", false}, {"false", false}, {"0", false},    {"0.0", false}, {"\"\"", false},
+                          {"[]", false},   {"{}", false},    {"true", true},  {"1", true},    {"-2", true},
+                          {"0.5", true},   {"\"0\"", true},  {"[0]", true},   {"{\"a\":null}", true}};
+    for (const auto& c : cases) EXPECT_EQ(json_truthy(Json::parse(c.json)), c.truthy) << c.json;
+}
+
+TEST(JsonPlainText, RendersScalarsAsPlainText) {
+    EXPECT_EQ(json_plain_text(Json("Černý")), "Černý");
+    EXPECT_EQ(json_plain_text(Json(true)), "True");
+    EXPECT_EQ(json_plain_text(Json(42)), "42");
+    EXPECT_EQ(json_plain_text(Json(nullptr)), "");
+    EXPECT_EQ(json_plain_text(Json::parse(R"({"a":[1,2],"b":"ř"})")), R"({"a": [1, 2], "b": "ř"})");
+}
+
+TEST(JsonNumbers, AcceptNumericTextAndRejectTheRest) {
+    EXPECT_EQ(json_to_int(Json("17")), 17);
+    EXPECT_EQ(json_to_int(Json(17.0)), 17);
+    EXPECT_EQ(json_to_int(Json(" 600 ")), 600);
+    EXPECT_FALSE(json_to_int(Json(17.5)).has_value());
+    EXPECT_FALSE(json_to_int(Json("abc")).has_value());
+    EXPECT_FALSE(json_to_int(Json(true)).has_value());
+    EXPECT_FALSE(json_to_int(Json(nullptr)).has_value());
+    EXPECT_EQ(json_to_double(Json("1.5")), 1.5);
+}
+
+TEST(JsonParse, GivesNothingForBrokenText) {
+    EXPECT_FALSE(json_parse("{broken").has_value());
+    EXPECT_EQ(json_parse(R"({"b":1,"a":2})")->dump(), R"({"b":1,"a":2})");  // key order kept
+}
+
+}  // namespace
+}  // namespace zbl
