@@ -21,6 +21,9 @@ std::vector<std::string> split(std::string_view text, char sep);
 // Number of Unicode code points in valid UTF-8 (invalid bytes count one each).
 size_t utf8_length(std::string_view text);
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
 // The first `max_chars` code points of `text`.
 std::string utf8_prefix(std::string_view text, size_t max_chars);
 
