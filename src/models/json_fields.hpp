@@ -1,0 +1,25 @@
+#pragma once
+// Typed reads of loose API members: a wrong type reads as "no value", never as a failure.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json.hpp"
+
+namespace zbl {
+
+// A text from a string (as is) or a number (in decimal); nothing for any other kind.
+std::optional<std::string> json_text(const Json& value);
+std::optional<std::string> member_text(const Json& object, std::string_view key);
+
+// A whole number from a number or numeric text (see json_to_int); a null member is no value.
+std::optional<long long> member_int(const Json& object, std::string_view key);
+
+// A number from a number or numeric text.
+std::optional<double> member_double(const Json& object, std::string_view key);
+
+// The member when it is an object, else an empty object (the API's "absent or empty" members).
+const Json& member_object(const Json& object, std::string_view key);
+
+}  // namespace zbl
