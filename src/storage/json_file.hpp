@@ -1,0 +1,32 @@
+#pragma once
+// The program's local JSON files: read leniently, written whole and atomically.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/json.hpp"
+#include "platform/files.hpp"  // write_file_atomic, FileAccess
+
+namespace zbl {
+
+// Larger files are not ours (or are damaged) and read as missing.
+inline constexpr size_t MAX_JSON_FILE_BYTES = 8 * 1024 * 1024;
+
+// The file's JSON value, or nullopt when it is missing, unreadable, too large, not UTF-8 or not JSON.
+std::optional<Json> read_json_file(const std::filesystem::path& path);
+
+// As read_json_file, but nullopt unless the value is an object.
+std::optional<Json> read_json_object_file(const std::filesystem::path& path);
+
+// Two-space indented text; non-ASCII as is, or every non-ASCII character as a \u escape.
+// The as-is form throws on text that is not valid UTF-8; the escaped form never throws.
+enum class JsonText { as_is, ascii_escaped };
+std::string json_file_text(const Json& value, JsonText form = JsonText::as_is);
+
+// json_file_text + write_file_atomic.
+void write_json_file(const std::filesystem::path& path, const Json& value, JsonText form = JsonText::as_is,
+                     FileAccess access = FileAccess::standard);
+
+}  // namespace zbl

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "storage/json_file.hpp"
+#include "support/test_support.hpp"
+
+namespace zbl {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+TEST(ReadJsonFile, LenientTable) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool object;  // expected to read as an object
+    } cases[] = {
+        {"object", R"({"a": 1, "ž": "á"})", true},
+        {"bom", "\xEF\xBB\xBF{\"a\": 1}", true},
+        {"empty", "", false},
+        {"broken", R"({"a": )", false},
+        {"truncated", R"({"a": "abc)", false},
+        {"list", "[1, 2]", false},
+        {"number", "42", false},
+        {"latin2 bytes", "{\"a\": \"\xE8\xE1\"}", false},
+        {"nul", std::string("{\"a\":\0}", 7), false},
+        {"huge", "{\"a\": \"" + std::string(MAX_JSON_FILE_BYTES, 'x') + "\"}", false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        auto path = dir / "f.json";
+        write_file(path, c.content);
+        EXPECT_EQ(read_json_object_file(path).has_value(), c.object) << c.name;
+    }
+    EXPECT_FALSE(read_json_file(dir / "missing.json"));
+    EXPECT_FALSE(read_json_file(dir.path()));  // a folder
+    write_file(dir / "list.json", "[1]");
+    EXPECT_EQ(read_json_file(dir / "list.json"), Json::array({1}));
+}
+
+TEST(JsonFileText, TwoSpacesKeyOrderAndNonAscii) {
+    Json value = Json::object();
+    value["z"] = "Žluťoučký";
+    value["a"] = Json::array({1, 2});
+    value["m"] = 4.0;
+    EXPECT_EQ(json_file_text(value), "{\n  \"z\": \"Žluťoučký\",\n  \"a\": [\n    1,\n    2\n  ],\n  \"m\": 4.0\n}");
+    EXPECT_EQ(json_file_text(Json{{"n", "Ž"}}, JsonText::ascii_escaped), "{\n  \"n\": \"\\u017d\"\n}");
+    // Invalid UTF-8 fails the as-is form and is replaced in the escaped one.
+    Json bad{{"n", std::string("\xE8")}};
+    EXPECT_THROW(json_file_text(bad), std::exception);
+    EXPECT_EQ(json_file_text(bad, JsonText::ascii_escaped), "{\n  \"n\": \"\\ufffd\"\n}");
+}
+
+TEST(WriteFileAtomic, CreatesFoldersReplacesAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    auto path = dir / "a" / "b" / "f.json";
+    write_file_atomic(path, "old");
+    write_file_atomic(path, "new content");
+    EXPECT_EQ(read_file(path), "new content");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path.parent_path())) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(WriteFileAtomic, OwnerOnlyFileAndFolder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "shared");
+    ::chmod((dir / "shared").c_str(), 0755);
+    for (const auto& path : {dir / "private" / "accounts.json", dir / "shared" / "accounts.json"}) {
+        write_file_atomic(path, "{}", FileAccess::owner_only);
+        struct stat file_st {}, folder_st {};
+        ASSERT_EQ(::stat(path.c_str(), &file_st), 0);
+        ASSERT_EQ(::stat(path.parent_path().c_str(), &folder_st), 0);
+        EXPECT_EQ(file_st.st_mode & 0777, 0600u) << path;
+        EXPECT_EQ(folder_st.st_mode & 0777, 0700u) << path;
+    }
+}
+
+TEST(WriteFileAtomic, FailureNamesThePathAndKeepsTheOldFile) {
+    TempDir dir;
+    auto path = dir / "f.json";
+    write_file(path, "old");
+    std::filesystem::create_directories(dir / "blocked");
+    // The target is a non-empty folder: the rename cannot happen.
+    write_file(dir / "blocked" / "x", "x");
+    try {
+        write_file_atomic(dir / "blocked", "new");
+        FAIL() << "no failure";
+    } catch (const std::system_error& e) {
+        EXPECT_NE(std::string(e.what()).find("blocked"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(read_file(path), "old");
+    // A folder that cannot be created (a file is in the way).
+    EXPECT_THROW(write_file_atomic(dir / "f.json" / "inner.json", "x"), std::system_error);
+    EXPECT_EQ(read_file(path), "old");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 2u);  // no temporary file left behind
+}
+
+}  // namespace
+}  // namespace zbl
