@@ -1,0 +1,22 @@
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "stub_server.hpp"
+
+namespace zbl::stub {
+
+Json load_fixture(const std::string& name) {
+    const std::string path = std::string(ZBL_STUB_FIXTURES_DIR) + "/" + name + ".json";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("stub fixture not found: " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = json_parse(text.str());
+    if (!parsed || !parsed->is_object()) throw std::runtime_error("stub fixture is not a JSON object: " + path);
+    return *parsed;
+}
+
+Json default_fixture() { return load_fixture("default"); }
+
+}  // namespace zbl::stub

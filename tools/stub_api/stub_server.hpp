@@ -1,0 +1,112 @@
+#pragma once
+// The stand-in association service: a real HTTP(S) server on an ephemeral loopback port, seeded
+// from a JSON fixture, that records what it receives and lets a test script faults per route.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/json.hpp"
+
+namespace zbl::stub {
+
+// Header names compare without regard to case, as HTTP says.
+struct CaseInsensitiveLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using HeaderMap = std::multimap<std::string, std::string, CaseInsensitiveLess>;
+using ParamList = std::vector<std::pair<std::string, std::string>>;
+
+struct RecordedRequest {
+    std::string method;  // upper case, as sent
+    std::string path;    // relative to /api/v1 (or the server root for static files), no query
+    std::string query;   // raw query text without '?'
+    ParamList params;    // decoded, in the order sent, repeated names kept
+    HeaderMap headers;
+    std::string body;
+
+    // First value of a header, or the empty text.
+    std::string header(std::string_view name) const;
+    bool has_header(std::string_view name) const;
+    // Every value of a query parameter, in order.
+    std::vector<std::string> param_values(std::string_view name) const;
+    // The body parsed as JSON; nullopt when it is not JSON.
+    std::optional<Json> json() const;
+};
+
+// One scripted deviation from normal service for a route (method + exact path).
+struct FaultRule {
+    std::string method;          // "GET", "PUT", ...; empty matches any method
+    std::string path;            // relative to /api/v1, exact, e.g. "/matches/7/results"
+    int status = 0;              // 0: answer normally after the delay, with the extra headers
+    std::optional<Json> json_body;  // body of a scripted status (JSON)
+    std::string text_body;          // raw body when json_body is not set
+    std::vector<std::pair<std::string, std::string>> headers;  // e.g. {"X-Auth-Stale", "1"}
+    double delay_seconds = 0.0;
+    bool drop_connection = false;  // close the socket without an answer
+    int times = 1;                 // how many requests it applies to; 0 = every time
+};
+
+struct StubOptions {
+    int token_lifetime_seconds = 900;
+    bool https = false;  // self-signed certificate made in memory at start
+    // Files served from the server root, path -> body (e.g. "/pinotek/version.json").
+    std::map<std::string, std::string> static_files;
+};
+
+class StubServer {
+public:
+    explicit StubServer(Json fixture, StubOptions options = {});
+    StubServer();  // default fixture, default options
+    ~StubServer();
+    StubServer(const StubServer&) = delete;
+    StubServer& operator=(const StubServer&) = delete;
+
+    // "http://127.0.0.1:<port>/api/v1" (https when so configured)
+    std::string base_url() const;
+    // "http://127.0.0.1:<port>" + path: for static files outside the API
+    std::string root_url(std::string_view path = "") const;
+    int port() const;
+
+    // Traffic received so far (static files included), oldest first.
+    std::vector<RecordedRequest> requests() const;
+    size_t count(std::string_view method, std::string_view path) const;
+    void clear_requests();
+
+    void add_fault(FaultRule rule);
+    void clear_faults();
+
+    void set_static_file(const std::string& path, std::string body);
+
+    // Auth controls: make every issued access token (or one) expired; revoke every refresh cookie.
+    void expire_access_tokens();
+    void expire_access_token(const std::string& token);
+    void revoke_refresh_cookies();
+    // Access tokens currently valid, and the account e-mail and active role id each one acts for.
+    size_t active_token_count() const;
+    std::optional<std::string> token_account(const std::string& token) const;
+    std::optional<Json> token_role_id(const std::string& token) const;
+
+    // Stored results of a match: {"home": [...], "away": [...]} in the API's shape, and its ETag.
+    Json match_results(long long match_id) const;
+    std::string match_etag(long long match_id) const;
+    void set_match_results(long long match_id, const Json& results);  // also makes a new ETag
+    void set_match_etag(long long match_id, const std::string& etag);
+    void set_match_editable(long long match_id, bool editable);
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// tests/fixtures/stub/<name>.json, parsed; throws std::runtime_error when missing or invalid.
+Json load_fixture(const std::string& name);
+// The realistic default data set ("default" fixture).
+Json default_fixture();
+
+}  // namespace zbl::stub
