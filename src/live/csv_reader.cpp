@@ -1,0 +1,243 @@
+#include "live/csv_reader.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "app/config.hpp"
+#include "base/text.hpp"
+#include "live/text_encoding.hpp"
+#include "live/user_path.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace zbl {
+
+namespace {
+
+constexpr int READ_ATTEMPTS = 3;
+constexpr auto RETRY_PAUSE = std::chrono::milliseconds(50);
+// A dump holds one line per player; anything this large is not one, and reading it whole would only
+// waste memory on every tick.
+constexpr std::uintmax_t MAX_DUMP_BYTES = 16u * 1024 * 1024;
+
+struct ReadFailure {
+    std::string message;
+};
+
+// Reads the whole file with one open and one close, sharing it fully with the console, which may
+// rewrite it at any moment. Throws ReadFailure with the system's text.
+std::string read_whole_file_shared(const std::filesystem::path& path) {
+#ifdef _WIN32
+    HANDLE handle = CreateFileW(path.wstring().c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw ReadFailure{std::system_category().message(static_cast<int>(GetLastError()))};
+    std::string data;
+    char buffer[16384];
+    while (true) {
+        DWORD got = 0;
+        if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
+            const auto code = static_cast<int>(GetLastError());
+            CloseHandle(handle);
+            throw ReadFailure{std::system_category().message(code)};
+        }
+        if (got == 0) break;
+        data.append(buffer, got);
+        if (data.size() > MAX_DUMP_BYTES) break;
+    }
+    CloseHandle(handle);
+    return data;
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ReadFailure{fmt::format("{0}: {1}", std::generic_category().message(errno), path_to_utf8(path))};
+    std::string data;
+    char buffer[16384];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int code = errno;
+            ::close(fd);
+            throw ReadFailure{fmt::format("{0}: {1}", std::generic_category().message(code), path_to_utf8(path))};
+        }
+        if (got == 0) break;
+        data.append(buffer, static_cast<size_t>(got));
+        if (data.size() > MAX_DUMP_BYTES) break;
+    }
+    ::close(fd);
+    return data;
+#endif
+}
+
+double modification_time(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(path, ec);
+    if (ec) throw CsvReadError(ec.message(), path_to_utf8(path), "stat");
+    const auto since_epoch = std::chrono::file_clock::to_sys(written).time_since_epoch();
+    return std::chrono::duration<double>(since_epoch).count();
+}
+
+// Decoded text of one attempt: strict UTF-8, else a second read decoded as Windows-1250.
+std::string read_and_decode(const std::filesystem::path& path) {
+    std::string bytes = read_whole_file_shared(path);
+    if (bytes.size() > MAX_DUMP_BYTES)
+        throw CsvReadError(fmt::format("Soubor je příliš velký (více než {0} MB)", MAX_DUMP_BYTES / (1024 * 1024)),
+                           path_to_utf8(path), "error");
+    if (is_valid_utf8(bytes)) return bytes;
+    bytes = read_whole_file_shared(path);
+    if (bytes.size() > MAX_DUMP_BYTES)
+        throw CsvReadError(fmt::format("Soubor je příliš velký (více než {0} MB)", MAX_DUMP_BYTES / (1024 * 1024)),
+                           path_to_utf8(path), "error");
+    return decode_windows1250(bytes);
+}
+
+// A decimal integer with an optional sign and nothing else; nullopt otherwise (also on overflow).
+std::optional<long long> parse_decimal(std::string_view cell) {
+    size_t pos = 0;
+    bool negative = false;
+    if (!cell.empty() && (cell[0] == '+' || cell[0] == '-')) {
+        negative = cell[0] == '-';
+        pos = 1;
+    }
+    if (pos == cell.size()) return std::nullopt;
+    long long value = 0;
+    for (; pos < cell.size(); ++pos) {
+        const char c = cell[pos];
+        if (c < '0' || c > '9') return std::nullopt;
+        if (value > (std::numeric_limits<long long>::max() - (c - '0')) / 10) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+std::optional<int> throw_value(std::string_view cell) {
+    if (cell == "0") return 0;
+    const auto value = parse_decimal(cell);
+    if (value && *value >= 1 && *value <= 9) return static_cast<int>(*value);
+    return std::nullopt;
+}
+
+// Splits at CR LF, CR and LF.
+template <typename Fn>
+void for_each_line(std::string_view text, Fn&& fn) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        fn(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) fn(text.substr(start));
+}
+
+std::optional<CsvRow> parse_line(std::string_view raw_line) {
+    const std::string line = trim_white_space(raw_line);
+    if (line.empty()) return std::nullopt;
+    std::vector<std::string> cells;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = line.find(',', start);
+        const std::string_view cell = std::string_view(line).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        cells.push_back(trim_white_space(cell));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    while (!cells.empty() && cells.back().empty()) cells.pop_back();
+    if (cells.size() < 2) return std::nullopt;
+    CsvRow row;
+    row.reg = std::move(cells[0]);
+    row.throw_count = parse_decimal(cells[1]).value_or(0);
+    row.throws.reserve(cells.size() - 2);
+    for (size_t i = 2; i < cells.size(); ++i) row.throws.push_back(throw_value(cells[i]));
+    return row;
+}
+
+}  // namespace
+
+std::pair<std::filesystem::path, std::filesystem::path> default_csv_paths(const std::string& directory) {
+    const std::filesystem::path folder = expand_user_path(directory);
+    return {folder / CSV_FILENAME_A, folder / CSV_FILENAME_B};
+}
+
+CsvText read_text_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec))
+        throw CsvReadError("Soubor neexistuje", path_to_utf8(path), "missing");
+    const double mtime = modification_time(path);
+    std::string last_error;
+    for (int attempt = 0; attempt < READ_ATTEMPTS; ++attempt) {
+        try {
+            return CsvText{read_and_decode(path), mtime};
+        } catch (const ReadFailure& failure) {
+            last_error = failure.message;
+            std::this_thread::sleep_for(RETRY_PAUSE);
+        }
+    }
+    throw CsvReadError(last_error, path_to_utf8(path), "locked");
+}
+
+std::vector<CsvRow> parse_csv_text(std::optional<std::string_view> text) {
+    if (!text) throw CsvReadError("Prázdný obsah", std::nullopt, "empty");
+    std::vector<CsvRow> rows;
+    for_each_line(*text, [&](std::string_view line) {
+        if (auto row = parse_line(line)) rows.push_back(std::move(*row));
+    });
+    if (rows.empty()) throw CsvReadError("CSV neobsahuje žádné řádky", std::nullopt, "empty");
+    return rows;
+}
+
+CsvPollResult poll_csv_directory(const std::string& directory, bool prefer_newer) {
+    const auto [path_a, path_b] = default_csv_paths(directory);
+    std::vector<CsvFailure> errors;
+    std::optional<CsvPollResult> read[2];
+    const std::filesystem::path* paths[2] = {&path_a, &path_b};
+    const char* names[2] = {CSV_FILENAME_A, CSV_FILENAME_B};
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = path_to_utf8(*paths[i]);
+        try {
+            CsvText file = read_text_file(*paths[i]);
+            CsvPollResult result;
+            result.rows = parse_csv_text(file.text);
+            result.path = path;
+            result.mtime = file.mtime;
+            result.source = names[i];
+            read[i] = std::move(result);
+        } catch (const CsvReadError& failure) {
+            errors.push_back({failure.path.value_or(path), failure.reason, failure.message()});
+        }
+    }
+    if (!read[0] && !read[1]) {
+        bool all_missing = true, any_locked = false;
+        for (const auto& failure : errors) {
+            all_missing = all_missing && failure.reason == "missing";
+            any_locked = any_locked || failure.reason == "locked";
+        }
+        if (all_missing)
+            throw CsvReadError("Soubory vyst_a.csv / vyst_b.csv nebyly nalezeny", std::nullopt, "missing");
+        if (any_locked) throw CsvReadError("CSV soubory jsou zamčené nebo nečitelné", std::nullopt, "locked");
+        throw CsvReadError(errors.front().message, std::nullopt, errors.front().reason);
+    }
+    int chosen;
+    if (read[0] && read[1])
+        chosen = (prefer_newer && read[1]->mtime > read[0]->mtime) ? 1 : 0;
+    else
+        chosen = read[0] ? 0 : 1;
+    CsvPollResult result = std::move(*read[chosen]);
+    result.fallback_used = !(read[0] && read[1]) && !errors.empty();
+    result.errors = std::move(errors);
+    return result;
+}
+
+}  // namespace zbl

@@ -1,0 +1,25 @@
+#include "live/user_path.hpp"
+
+#include <string>
+
+#include "app/config.hpp"
+
+namespace zbl {
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string path_to_utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path expand_user_path(std::string_view text) {
+    if (text.empty() || text[0] != '~') return path_from_utf8(text);
+    if (text.size() == 1) return home_directory();
+    if (text[1] != '/' && text[1] != '\\') return path_from_utf8(text);
+    return home_directory() / path_from_utf8(text.substr(2));
+}
+
+}  // namespace zbl
