@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "api/http_client.hpp"
 #include "base/json.hpp"
 
 namespace zbl {
@@ -40,11 +41,6 @@ class AuthenticationError : public ApiError {
 public:
     using ApiError::ApiError;
 };
-
-struct CaseInsensitiveLess {
-    bool operator()(const std::string& a, const std::string& b) const;
-};
-using HttpHeaders = std::map<std::string, std::string, CaseInsensitiveLess>;
 
 struct ApiResponse {
     Json data;                        // parsed body; null for 204 or an empty body
@@ -93,6 +89,9 @@ public:
     // Drops token, expiry, stale flag and every cookie.
     void clear_auth();
     bool has_cookies() const;
+
+    // Connect and read time-outs of every later request (REQUEST_TIMEOUT each by default).
+    void set_timeouts(HttpTimeouts timeouts);
 
     // Refreshes when forced, stale or within REFRESH_SKEW_SECONDS of expiry; true when it refreshed.
     bool ensure_fresh_token(bool force = false);

@@ -1,0 +1,289 @@
+#include "api/api_client.hpp"
+
+#include <chrono>
+#include <cmath>
+
+#include "api/auth.hpp"
+#include "api/request_encoding.hpp"
+#include "api/response_body.hpp"
+#include "app/config.hpp"
+#include "base/console_log.hpp"
+#include "base/text.hpp"
+
+namespace zbl {
+
+namespace {
+
+double system_wall_clock() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+bool is_stale_marker(const HttpHeaders& headers) {
+    auto it = headers.find("X-Auth-Stale");
+    if (it == headers.end()) return false;
+    std::string value = to_lower_ascii(trim(it->second));
+    return value == "1" || value == "true" || value == "yes";
+}
+
+// What stays the same between the first attempt of a call and its one repeat after a 401.
+struct PreparedCall {
+    std::string method;
+    std::string url;        // without the query, as every log line shows it
+    std::string full_url;   // with the query
+    RequestOptions options;  // headers already completed (Accept, Content-Type, If-Match, key)
+    std::optional<std::string> body_text;
+};
+
+}  // namespace
+
+struct ApiClient::Impl {
+    struct TokenState {
+        std::optional<std::string> token;
+        double expires_at = 0.0;
+        bool stale = false;
+    };
+
+    explicit Impl(ApiClient& owner) : owner(owner) {}
+
+    ApiClient& owner;
+    WallClock clock;
+    HttpClient http;
+
+    mutable std::mutex state_mutex;  // guards `state` as one unit
+    TokenState state;
+
+    std::mutex refresh_mutex;  // one refresh at a time; never taken twice by one thread
+
+    TokenState snapshot() const {
+        std::lock_guard lock(state_mutex);
+        return state;
+    }
+
+    bool fresh_enough(const TokenState& s) const {
+        return s.token && !s.token->empty() && s.expires_at - clock() > REFRESH_SKEW_SECONDS;
+    }
+
+    void mark_stale() {
+        std::lock_guard lock(state_mutex);
+        state.stale = true;
+    }
+
+    ApiResponse send(const PreparedCall& call, bool repeated);
+    bool refresh_after_401(const std::string& failed_token);
+    static ApiResponse parse(const PreparedCall& call, HttpResult& result);
+};
+
+ApiClient::ApiClient(std::optional<std::string> base_url, WallClock clock)
+    : base_url_(strip_trailing_slashes(base_url ? *base_url : config().API_BASE_URL)),
+      impl_(std::make_unique<Impl>(*this)) {
+    impl_->clock = clock ? std::move(clock) : WallClock(&system_wall_clock);
+    zbl_log("ApiClient base_url={0}", base_url_);
+}
+
+ApiClient::~ApiClient() = default;
+
+std::optional<std::string> ApiClient::access_token() const { return impl_->snapshot().token; }
+
+double ApiClient::expires_at() const { return impl_->snapshot().expires_at; }
+
+bool ApiClient::is_authenticated() const {
+    auto s = impl_->snapshot();
+    return s.token && !s.token->empty();
+}
+
+double ApiClient::seconds_until_expiry() const {
+    auto s = impl_->snapshot();
+    if (!s.token) return 0.0;
+    return std::max(0.0, s.expires_at - impl_->clock());
+}
+
+void ApiClient::set_access_token(const std::string& token, const Json& expires_in) {
+    double lifetime = json_to_double(expires_in).value_or(0.0);
+    if (!std::isfinite(lifetime) || lifetime <= 0.0) lifetime = DEFAULT_EXPIRES_IN;
+    double expires_at = impl_->clock() + lifetime;
+    std::lock_guard lock(impl_->state_mutex);
+    impl_->state = Impl::TokenState{token, expires_at, false};
+}
+
+void ApiClient::clear_auth() {
+    {
+        std::lock_guard lock(impl_->state_mutex);
+        impl_->state = Impl::TokenState{};
+    }
+    try {
+        impl_->http.clear_cookies();
+    } catch (...) {
+        // Dropping cookies is best effort.
+    }
+}
+
+bool ApiClient::has_cookies() const { return impl_->http.has_cookies(); }
+
+void ApiClient::set_timeouts(HttpTimeouts timeouts) { impl_->http.set_timeouts(timeouts); }
+
+namespace {
+
+// Runs the refresh call while the refresh lock is held; clears the sign-in when the server
+// rejected it, keeps it on transport failures so the next call tries again.
+void locked_refresh(ApiClient& client) {
+    try {
+        refresh(client);
+    } catch (const AuthenticationError& e) {
+        zbl_log("refresh selhal (auth), error_code={0}: {1}", error_code_of(e.details), e.message());
+        client.clear_auth();
+        throw;
+    } catch (const ApiError& e) {
+        zbl_log("refresh selhal: {0}", e.message());
+        if (e.status_code == 401 || e.status_code == 403) client.clear_auth();
+        throw;
+    }
+}
+
+}  // namespace
+
+bool ApiClient::ensure_fresh_token(bool force) {
+    auto s = impl_->snapshot();
+    bool has_token = s.token && !s.token->empty();
+    if (!has_token && !force) return false;
+    bool needed = force || s.stale || s.expires_at - impl_->clock() <= REFRESH_SKEW_SECONDS;
+    if (!needed) return false;
+
+    std::lock_guard lock(impl_->refresh_mutex);
+    if (!force) {
+        s = impl_->snapshot();
+        if (!s.stale && impl_->fresh_enough(s)) return false;  // refreshed meanwhile by another call
+    }
+    locked_refresh(*this);
+    return true;
+}
+
+ApiResponse ApiClient::request(std::string_view method, std::string_view path, RequestOptions options) {
+    PreparedCall call;
+    for (char c : method) call.method += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    call.url = join_url(base_url_, path);
+    std::string query = encode_query(options.params);
+    call.full_url = call.url;
+    if (!query.empty()) call.full_url += (call.url.find('?') == std::string::npos ? "?" : "&") + query;
+
+    HttpHeaders& headers = options.headers;
+    if (!headers.count("Accept")) headers["Accept"] = "application/json";
+    if (options.json) {
+        if (!headers.count("Content-Type")) headers["Content-Type"] = "application/json";
+        call.body_text = json_dump(*options.json);
+    }
+    if (options.if_match && !options.if_match->empty()) headers["If-Match"] = *options.if_match;
+    if (options.idempotent.value_or(false)) {
+        std::string key;
+        if (options.idempotency_key && !options.idempotency_key->empty())
+            key = *options.idempotency_key;
+        else if (auto it = headers.find("Idempotency-Key"); it != headers.end() && !it->second.empty())
+            key = it->second;
+        else
+            key = new_idempotency_key();
+        headers["Idempotency-Key"] = key;
+    }
+    call.options = std::move(options);
+    return impl_->send(call, false);
+}
+
+ApiResponse ApiClient::Impl::send(const PreparedCall& call, bool repeated) {
+    const RequestOptions& o = call.options;
+    HttpRequest request{call.method, call.full_url, o.headers, call.body_text};
+    std::string sent_token;
+
+    if (o.auth_required && !o.skip_token_refresh) owner.ensure_fresh_token();
+    if (o.auth_required) {
+        auto token = snapshot().token;
+        if (!token || token->empty()) throw AuthenticationError("Nejste přihlášeni.");
+        sent_token = *token;
+        request.headers["Authorization"] = "Bearer " + sent_token;
+    } else {
+        request.headers.erase("Authorization");
+    }
+
+    std::string body_preview = o.json ? safe_json_preview(redact_body(*o.json)) : "";
+    zbl_log("{0} {1}{2}", call.method, call.url, body_preview.empty() ? "" : " body=" + body_preview);
+
+    HttpResult result;
+    try {
+        result = http.perform(request);
+    } catch (const TransportError& e) {
+        zbl_log("síťová chyba {0} {1}: {2}", call.method, call.url, e.what());
+        throw ApiError(std::string("Síťová chyba: ") + e.what());
+    }
+
+    if (is_stale_marker(result.headers)) {
+        mark_stale();
+        zbl_log("X-Auth-Stale=true – při dalším requestu vynutím refresh");
+    }
+
+    if (result.status == 401 && o.auth_required && !o.skip_token_refresh && !repeated &&
+        should_retry_after_401(parse_response_body(result.body, Json::object()), http.has_cookies())) {
+        zbl_log("{0} {1} -> HTTP 401, zkouším refresh a retry", call.method, call.url);
+        if (refresh_after_401(sent_token)) return send(call, true);
+    }
+    return parse(call, result);
+}
+
+ApiResponse ApiClient::Impl::parse(const PreparedCall& call, HttpResult& result) {
+    if (result.status == 401) {
+        zbl_log("{0} {1} -> HTTP {2} (auth) body={3}", call.method, call.url, result.status,
+                utf8_prefix(result.body, 800));
+        throw AuthenticationError("Přihlášení vypršelo nebo je neplatné. (HTTP 401)", 401,
+                                  parse_response_body(result.body, Json::object()));
+    }
+    if (result.status >= 400) {
+        Json details = parse_response_body(result.body, Json::object());
+        std::string message = compose_error_message(result.status, details);
+        zbl_log("{0} {1} -> HTTP {2}: {3}", call.method, call.url, result.status, message);
+        zbl_log("  response={0}", safe_json_preview(details));
+        throw ApiError(message, result.status, std::move(details));
+    }
+    zbl_log("{0} {1} -> HTTP {2}", call.method, call.url, result.status);
+    ApiResponse response;
+    response.status_code = result.status;
+    if (result.status != 204) response.data = parse_response_body(result.body, nullptr);
+    if (auto it = result.headers.find("ETag"); it != result.headers.end()) response.etag = it->second;
+    response.headers = std::move(result.headers);
+    return response;
+}
+
+bool ApiClient::Impl::refresh_after_401(const std::string& failed_token) {
+    std::lock_guard lock(refresh_mutex);
+    auto s = snapshot();
+    if (!failed_token.empty() && s.token && *s.token != failed_token && fresh_enough(s) && !s.stale) {
+        zbl_log("refresh po 401 přeskočen – token už obnovil jiný request");
+        return true;
+    }
+    try {
+        locked_refresh(owner);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // already logged; the 401 stands
+    }
+}
+
+Json ApiClient::get(std::string_view path, QueryParams params, RequestOptions options) {
+    if (!params.empty()) options.params = std::move(params);
+    return request("GET", path, std::move(options)).data;
+}
+
+Json ApiClient::post(std::string_view path, Json json_body, RequestOptions options) {
+    options.json = std::move(json_body);
+    return request("POST", path, std::move(options)).data;
+}
+
+Json ApiClient::put(std::string_view path, Json json_body, RequestOptions options) {
+    options.json = std::move(json_body);
+    if (!options.idempotent) options.idempotent = true;
+    return request("PUT", path, std::move(options)).data;
+}
+
+Json ApiClient::del(std::string_view path, QueryParams params, RequestOptions options) {
+    if (!params.empty()) options.params = std::move(params);
+    if (!options.idempotent) options.idempotent = true;
+    return request("DELETE", path, std::move(options)).data;
+}
+
+}  // namespace zbl

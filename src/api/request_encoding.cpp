@@ -1,0 +1,109 @@
+#include "api/request_encoding.hpp"
+
+#include <openssl/rand.h>
+
+#include <array>
+#include <random>
+
+#include "base/text.hpp"
+
+namespace zbl {
+
+std::string strip_trailing_slashes(std::string_view url) {
+    while (!url.empty() && url.back() == '/') url.remove_suffix(1);
+    return std::string(url);
+}
+
+std::string join_url(std::string_view base, std::string_view path) {
+    std::string url = strip_trailing_slashes(base);
+    if (path.empty() || path.front() != '/') url += '/';
+    url += path;
+    return url;
+}
+
+namespace {
+
+// Form encoding: unreserved characters as they are, blanks as "+", everything else %XX.
+void append_encoded(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        }
+    }
+}
+
+void append_param(std::string& out, std::string_view name, std::string_view value) {
+    if (!out.empty()) out += '&';
+    append_encoded(out, name);
+    out += '=';
+    append_encoded(out, value);
+}
+
+}  // namespace
+
+std::string encode_query(const QueryParams& params) {
+    std::string out;
+    for (const auto& [name, value] : params) {
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::monostate>) {
+                    // absent: not sent
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    append_param(out, name, v ? "True" : "False");
+                } else if constexpr (std::is_same_v<T, long long>) {
+                    append_param(out, name, std::to_string(v));
+                } else if constexpr (std::is_same_v<T, double>) {
+                    append_param(out, name, json_dump(Json(v)));
+                } else if constexpr (std::is_same_v<T, std::string>) {
+                    append_param(out, name, v);
+                } else {
+                    for (const auto& item : v) append_param(out, name, item);
+                }
+            },
+            value);
+    }
+    return out;
+}
+
+Json redact_body(const Json& body) {
+    if (!body.is_object()) return body;
+    Json copy = body;
+    for (auto& [key, value] : copy.items()) {
+        std::string lower = to_lower_ascii(key);
+        if (lower == "password" || lower == "passwd" || lower == "secret" || lower == "token" ||
+            lower == "access_token" || lower == "accesstoken")
+            value = "***";
+    }
+    return copy;
+}
+
+std::string new_idempotency_key() {
+    std::array<unsigned char, 16> bytes{};
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+        // Uniqueness is all a key needs; the OS generator is a fine fallback.
+        std::random_device device;
+        for (auto& b : bytes) b = static_cast<unsigned char>(device());
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(36);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+        out += hex[bytes[i] >> 4];
+        out += hex[bytes[i] & 0x0F];
+    }
+    return out;
+}
+
+}  // namespace zbl

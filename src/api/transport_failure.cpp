@@ -1,0 +1,77 @@
+#include "api/transport_failure.hpp"
+
+#include <cerrno>
+
+namespace zbl {
+
+namespace {
+
+const char* failure_kind(CURLcode code, long os_errno) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "failed to resolve host name";
+        case CURLE_COULDNT_CONNECT:
+            if (os_errno == ECONNREFUSED) return "connection refused";
+            if (os_errno == ENETUNREACH || os_errno == EHOSTUNREACH) return "network is unreachable";
+            if (os_errno == ETIMEDOUT) return "connection timed out";
+            return "failed to establish a new connection";
+        case CURLE_OPERATION_TIMEDOUT:
+            return "timed out";
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+        case CURLE_HTTP3:
+        case CURLE_QUIC_CONNECT_ERROR:
+            return "connection aborted";
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return "TLS certificate verification failed";
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_USE_SSL_FAILED:
+        case CURLE_SSL_CLIENTCERT:
+            return "TLS/SSL connection failed";
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return "invalid address";
+        case CURLE_TOO_MANY_REDIRECTS:
+            return "too many redirects";
+        default:
+            return "transfer failed";
+    }
+}
+
+// Curl's own texts are kept as detail, but "errno 8x" in them would read as a name-resolution
+// failure to the classification, so the word is neutralised.
+std::string neutral_detail(std::string_view detail) {
+    std::string out(detail);
+    for (size_t pos = out.find("errno "); pos != std::string::npos; pos = out.find("errno ", pos))
+        out.replace(pos, 6, "os error ");
+    return out;
+}
+
+}  // namespace
+
+std::string describe_curl_failure(CURLcode code, long os_errno, std::string_view detail) {
+    std::string text = failure_kind(code, os_errno);
+    std::string extra = neutral_detail(detail.empty() ? std::string_view(curl_easy_strerror(code)) : detail);
+    while (!extra.empty() && (extra.back() == '\n' || extra.back() == ' ')) extra.pop_back();
+    if (!extra.empty()) text += " (" + extra + ")";
+    return text;
+}
+
+}  // namespace zbl
