@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "base/base64.hpp"
+#include "platform/random.hpp"
+#include "platform/user_key_protection.hpp"
+#include "support/test_support.hpp"
+
+namespace zbl {
+namespace {
+
+using Source = UserKeyProtection::KeySource;
+using test::TempDir;
+
+UserKeyOptions file_only(const std::filesystem::path& key_file) {
+    UserKeyOptions o;
+    o.key_file = key_file;
+    o.use_secret_service = false;
+    return o;
+}
+
+TEST(UserKeyFile, CreatesPrivateKeyFileAndRoundTrips) {
+    TempDir dir;
+    auto key_file = dir / "data" / "password.key";
+    UserKeyProtection protection(file_only(key_file));
+    EXPECT_FALSE(protection.unprotect("anything"));
+    EXPECT_FALSE(std::filesystem::exists(key_file));  // reading creates no key
+
+    auto sealed = protection.protect("heslo 123");
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(protection.key_source(), Source::key_file);
+    EXPECT_EQ(protection.unprotect(*sealed), "heslo 123");
+
+    struct stat st {};
+    ASSERT_EQ(::stat(key_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    auto key = base64_decode(test::read_file(key_file));
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->size(), 32u);
+
+    // A later run reads the same key; another user's (another) key file opens nothing.
+    EXPECT_EQ(UserKeyProtection(file_only(key_file)).unprotect(*sealed), "heslo 123");
+    UserKeyProtection stranger(file_only(dir / "other" / "password.key"));
+    ASSERT_TRUE(stranger.protect("x"));
+    EXPECT_FALSE(stranger.unprotect(*sealed));
+}
+
+TEST(UserKeyFile, DamagedKeyFileIsReplacedAndOpensNothingOld) {
+    TempDir dir;
+    auto key_file = dir / "password.key";
+    auto sealed = *UserKeyProtection(file_only(key_file)).protect("heslo");
+    for (std::string damage : {"", "not base64!", "QUJD"}) {  // "QUJD" is a 3-byte key
+        test::write_file(key_file, damage);
+        UserKeyProtection protection(file_only(key_file));
+        EXPECT_FALSE(protection.unprotect(sealed)) << damage;
+        auto fresh = protection.protect("nové");
+        ASSERT_TRUE(fresh) << damage;
+        EXPECT_EQ(UserKeyProtection(file_only(key_file)).unprotect(*fresh), "nové");
+    }
+}
+
+TEST(UserKeyFile, UnwritableKeyFileMeansNoProtection) {
+    TempDir dir;
+    test::write_file(dir / "blocker", "x");
+    UserKeyProtection protection(file_only(dir / "blocker" / "password.key"));
+    EXPECT_FALSE(protection.protect("heslo"));
+    EXPECT_EQ(protection.key_source(), Source::none);
+}
+
+}  // namespace
+}  // namespace zbl
