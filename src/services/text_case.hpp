@@ -1,0 +1,12 @@
+#pragma once
+// Unicode lower-casing, so Czech names compare like any other text.
+
+#include <string>
+#include <string_view>
+
+namespace zbl {
+
+// Every code point lower-cased by the Unicode tables; bytes that are not valid UTF-8 are kept.
+std::string unicode_lower(std::string_view text);
+
+}  // namespace zbl
