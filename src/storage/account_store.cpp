@@ -1,0 +1,390 @@
+#include "storage/account_store.hpp"
+
+#include <stdexcept>
+
+#include "app/config.hpp"
+#include "base/base64.hpp"
+#include "base/console_log.hpp"
+#include "base/text.hpp"
+#include "platform/random.hpp"
+#include "storage/json_file.hpp"
+
+namespace zbl {
+
+namespace {
+
+bool is_selection_key(std::string_view key) {
+    for (const char* k : SELECTION_ID_KEYS)
+        if (key == k) return true;
+    for (const char* k : SELECTION_LABEL_KEYS)
+        if (key == k) return true;
+    return false;
+}
+
+bool is_label_key(std::string_view key) { return key != "season_id" && key != "competition_id" && key != "match_id"; }
+
+// Only the selection keys present in `selection` change; a null label becomes the empty text.
+void apply_selection(Json& account, const Json& selection) {
+    if (!selection.is_object()) return;
+    for (const auto& [key, value] : selection.items()) {
+        if (!is_selection_key(key)) continue;
+        account[key] = (value.is_null() && is_label_key(key)) ? Json("") : value;
+    }
+}
+
+// 32 lower-case hex digits of a random UUID version 4.
+std::string new_account_id() {
+    std::string bytes = random_bytes(16);
+    bytes[6] = static_cast<char>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<char>((bytes[8] & 0x3F) | 0x80);
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+bool has_id(const Json& account, std::string_view id) {
+    const Json* value = json_member(account, "id");
+    return value && value->is_string() && value->get_ref<const std::string&>() == id;
+}
+
+std::string text_member(const Json& object, std::string_view key) {
+    const Json* value = json_member(object, key);
+    return value && !value->is_null() ? json_plain_text(*value) : std::string();
+}
+
+// Base64, then UTF-8; nullopt when either fails.
+std::optional<std::string> decode_b64_text(const Json* value) {
+    if (!value || !value->is_string()) return std::nullopt;
+    auto bytes = base64_decode(value->get_ref<const std::string&>());
+    if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
+    return bytes;
+}
+
+std::filesystem::path normalised(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    return (ec ? path : absolute).lexically_normal();
+}
+
+}  // namespace
+
+AccountStore::AccountStore(std::filesystem::path path, std::shared_ptr<const PasswordProtection> protection)
+    : path_(path.empty() ? config().ACCOUNTS_FILE : std::move(path)),
+      protection_(protection ? std::move(protection) : user_password_protection(config().DATA_DIR)) {}
+
+Json& AccountStore::data() const {
+    if (data_) return *data_;
+    Json loaded = Json{{"version", 1}, {"active_id", nullptr}, {"accounts", Json::array()}};
+    if (auto file = read_json_object_file(path_)) {
+        const Json* accounts = json_member(*file, "accounts");
+        if (accounts && accounts->is_array()) {
+            // Entries that are not objects cannot be accounts.
+            Json kept = Json::array();
+            for (const auto& entry : *accounts)
+                if (entry.is_object()) kept.push_back(entry);
+            (*file)["accounts"] = std::move(kept);
+            if (!file->contains("version")) (*file)["version"] = 1;
+            if (!file->contains("active_id")) (*file)["active_id"] = nullptr;
+            loaded = std::move(*file);
+        }
+    }
+    data_ = std::move(loaded);
+    if ((*data_)["accounts"].empty() && normalised(path_) == normalised(config().ACCOUNTS_FILE))
+        migrate_legacy_files();
+    return *data_;
+}
+
+void AccountStore::migrate_legacy_files() const {
+    const auto& credentials_path = config().CREDENTIALS_FILE;
+    auto credentials = read_json_object_file(credentials_path);
+    if (!credentials) return;
+    const Json* email_value = json_member(*credentials, "email");
+    std::string email = email_value && email_value->is_string() ? trim(email_value->get<std::string>()) : "";
+    auto password = decode_b64_text(json_member(*credentials, "password_b64"));
+    if (email.empty() || !password || password->empty()) return;
+
+    Json account;
+    try {
+        account = new_account(email, *password, email);
+    } catch (const std::exception& e) {
+        zbl_log_exc("AccountStore: legacy účet nelze převést", &e);
+        return;
+    }
+    if (auto selection = read_json_object_file(config().SELECTION_FILE)) {
+        for (const char* key : SELECTION_ID_KEYS)
+            if (const Json* id = json_member(*selection, key)) account[key] = *id;
+    }
+    Json& map = *data_;
+    map["accounts"].push_back(account);
+    map["active_id"] = account["id"];
+    try {
+        write();
+    } catch (const std::exception& e) {
+        // Loading never fails; the account lives in memory and the next change writes it.
+        zbl_log_exc("AccountStore: nelze zapsat účty", &e);
+        return;
+    }
+    zbl_log("AccountStore: migrován legacy účet {0}", email);
+
+    // The password now lives protected in accounts.json: no clear copy stays behind.
+    credentials->erase("password_b64");
+    try {
+        write_json_file(credentials_path, *credentials, JsonText::as_is, FileAccess::owner_only);
+    } catch (const std::exception& e) {
+        zbl_log_exc("AccountStore: nelze odstranit heslo z credentials.json", &e);
+    }
+}
+
+std::string AccountStore::protect_password(std::string_view password) const {
+    if (password.empty()) return "";
+    auto sealed = protection_->protect(password);
+    if (!sealed) throw std::runtime_error("Heslo nelze bezpečně uložit: ochrana hesel systému není dostupná.");
+    return base64_encode(*sealed);
+}
+
+Json AccountStore::new_account(std::string_view email, std::string_view password,
+                               std::optional<std::string> name) const {
+    std::string trimmed_email = trim(email);
+    std::string display = trim(name && !name->empty() ? *name : std::string(email));
+    return Json{
+        {"id", new_account_id()},
+        {"name", display},
+        {"email", trimmed_email},
+        {"password_protected", protect_password(password)},
+        {"season_id", nullptr},
+        {"season_name", ""},
+        {"competition_id", nullptr},
+        {"competition_name", ""},
+        {"competition_short", ""},
+        {"match_id", nullptr},
+        {"match_label", ""},
+    };
+}
+
+Json* AccountStore::find(std::string_view account_id) const {
+    for (auto& account : data()["accounts"])
+        if (has_id(account, account_id)) return &account;
+    return nullptr;
+}
+
+Json* AccountStore::target(const std::optional<std::string>& account_id) const {
+    if (account_id && !account_id->empty()) return find(*account_id);
+    const Json& active = data()["active_id"];
+    if (!active.is_string() || active.get_ref<const std::string&>().empty()) return nullptr;
+    return find(active.get_ref<const std::string&>());
+}
+
+void AccountStore::write() const {
+    Json& map = *data_;
+    // Legacy Base64 passwords are written protected from now on.
+    for (auto& account : map["accounts"]) {
+        const Json* legacy = json_member(account, "password_b64");
+        if (!legacy) continue;
+        std::string sealed;
+        if (!json_truthy_member(account, "password_protected")) {
+            auto password = decode_b64_text(legacy);
+            if (password) {
+                try {
+                    sealed = protect_password(*password);
+                } catch (const std::exception& e) {
+                    zbl_log_exc("AccountStore: legacy heslo zůstává nepřevedené", &e);
+                    continue;
+                }
+            }
+        }
+        Json converted = Json::object();
+        for (auto& [key, value] : account.items()) {
+            if (key == "password_b64") {
+                if (!account.contains("password_protected")) converted["password_protected"] = sealed;
+            } else if (key == "password_protected" && !json_truthy(value)) {
+                converted[key] = sealed;
+            } else {
+                converted[key] = std::move(value);
+            }
+        }
+        account = std::move(converted);
+    }
+    try {
+        write_json_file(path_, map, JsonText::as_is, FileAccess::owner_only);
+    } catch (const std::exception&) {
+        write_json_file(path_, map, JsonText::ascii_escaped, FileAccess::owner_only);
+    }
+}
+
+std::vector<Json> AccountStore::list_accounts() const {
+    std::lock_guard lock(mutex_);
+    const Json& accounts = data()["accounts"];
+    return {accounts.begin(), accounts.end()};
+}
+
+std::optional<Json> AccountStore::get(std::string_view account_id) const {
+    std::lock_guard lock(mutex_);
+    if (Json* account = find(account_id)) return *account;
+    return std::nullopt;
+}
+
+std::optional<Json> AccountStore::get_active() const {
+    std::lock_guard lock(mutex_);
+    if (Json* account = target(std::nullopt)) return *account;
+    return std::nullopt;
+}
+
+bool AccountStore::set_active(std::string_view account_id) {
+    std::lock_guard lock(mutex_);
+    if (account_id.empty()) {
+        data()["active_id"] = nullptr;
+    } else {
+        if (!find(account_id)) return false;
+        data()["active_id"] = std::string(account_id);
+    }
+    write();
+    return true;
+}
+
+std::optional<std::string> AccountStore::get_password(const std::optional<Json>& account) const {
+    if (!account || !account->is_object()) return std::nullopt;
+    Json entry;
+    {
+        // The store's entry, when it still exists, is fresher than a copy taken earlier.
+        std::lock_guard lock(mutex_);
+        const Json* id = json_member(*account, "id");
+        Json* stored = id && id->is_string() ? find(id->get_ref<const std::string&>()) : nullptr;
+        entry = stored ? *stored : *account;
+    }
+    if (const Json* sealed_b64 = json_truthy_member(entry, "password_protected")) {
+        if (!sealed_b64->is_string()) return std::nullopt;
+        auto sealed = base64_decode(sealed_b64->get_ref<const std::string&>());
+        if (!sealed) return std::nullopt;
+        auto plain = protection_->unprotect(*sealed);
+        if (!plain || !is_valid_utf8(*plain)) return std::nullopt;
+        return plain;
+    }
+    auto legacy = decode_b64_text(json_member(entry, "password_b64"));
+    if (!legacy || legacy->empty()) return std::nullopt;
+    return legacy;
+}
+
+Json AccountStore::add(std::string_view email, std::string_view password, std::optional<std::string> name,
+                       const Json& selection) {
+    std::lock_guard lock(mutex_);
+    Json& map = data();
+    Json account = new_account(email, password, std::move(name));
+    apply_selection(account, selection);
+    map["accounts"].push_back(account);
+    map["active_id"] = account["id"];
+    write();
+    return account;
+}
+
+std::optional<Json> AccountStore::update(std::string_view account_id, std::optional<std::string> email,
+                                         std::optional<std::string> password, std::optional<std::string> name,
+                                         const Json& selection) {
+    std::lock_guard lock(mutex_);
+    Json* account = find(account_id);
+    if (!account) return std::nullopt;
+    // Protect first: a failure leaves the entry as it was.
+    std::optional<std::string> sealed;
+    if (password && !password->empty()) sealed = protect_password(*password);
+    if (name) {
+        std::string trimmed = trim(*name);
+        (*account)["name"] = trimmed.empty() ? text_member(*account, "email") : trimmed;
+    }
+    if (email) (*account)["email"] = trim(*email);
+    if (sealed) {
+        (*account)["password_protected"] = *sealed;
+        account->erase("password_b64");
+    }
+    apply_selection(*account, selection);
+    write();
+    return *account;
+}
+
+bool AccountStore::delete_account(std::string_view account_id) {
+    std::lock_guard lock(mutex_);
+    Json& map = data();
+    Json& accounts = map["accounts"];
+    Json kept = Json::array();
+    for (auto& account : accounts)
+        if (!has_id(account, account_id)) kept.push_back(std::move(account));
+    if (kept.size() == accounts.size()) return false;
+    accounts = std::move(kept);
+    const Json& active = map["active_id"];
+    if (active.is_string() && active.get_ref<const std::string&>() == account_id)
+        map["active_id"] = accounts.empty() ? Json() : accounts.front().value("id", Json());
+    write();
+    return true;
+}
+
+void AccountStore::save_selection(const Json& selection, std::optional<std::string> account_id) {
+    std::lock_guard lock(mutex_);
+    Json* account = target(account_id);
+    if (!account) return;
+    Json full = Json::object();
+    for (const char* key : SELECTION_ID_KEYS) full[key] = selection.is_object() ? selection.value(key, Json()) : Json();
+    for (const char* key : SELECTION_LABEL_KEYS)
+        full[key] = selection.is_object() ? selection.value(key, Json()) : Json();
+    apply_selection(*account, full);
+    write();
+}
+
+std::optional<Json> AccountStore::load_selection(std::optional<std::string> account_id) const {
+    std::lock_guard lock(mutex_);
+    const Json* account = target(account_id);
+    if (!account) return std::nullopt;
+    Json selection = Json::object();
+    for (const char* key : {"season_id", "season_name", "competition_id", "competition_name", "competition_short",
+                            "match_id", "match_label"}) {
+        const Json* value = json_member(*account, key);
+        if (is_label_key(key))
+            selection[key] = value && !value->is_null() ? *value : Json("");
+        else
+            selection[key] = value ? *value : Json();
+    }
+    return selection;
+}
+
+void AccountStore::clear_selection(std::optional<std::string> account_id) {
+    std::lock_guard lock(mutex_);
+    Json* account = target(account_id);
+    if (!account) return;
+    for (const char* key : SELECTION_ID_KEYS) (*account)[key] = nullptr;
+    for (const char* key : SELECTION_LABEL_KEYS) (*account)[key] = "";
+    write();
+}
+
+std::optional<Json> AccountStore::load() const { return load_selection(); }
+
+void AccountStore::save(const Json& season_id, const Json& competition_id, const Json& match_id,
+                        const SelectionLabels& labels) {
+    auto label = [](const std::optional<std::string>& text) { return text ? Json(*text) : Json(); };
+    save_selection(Json{{"season_id", season_id},
+                        {"competition_id", competition_id},
+                        {"match_id", match_id},
+                        {"season_name", label(labels.season_name)},
+                        {"competition_name", label(labels.competition_name)},
+                        {"competition_short", label(labels.competition_short)},
+                        {"match_label", label(labels.match_label)}});
+}
+
+void AccountStore::clear() { clear_selection(); }
+
+AccountDisplay AccountStore::display_lines(const std::optional<Json>& account) {
+    if (!account || !account->is_object()) return {};
+    auto first_text = [&](std::initializer_list<const char*> keys, const char* fallback) {
+        for (const char* key : keys) {
+            std::string text = trim(text_member(*account, key));
+            if (!text.empty()) return text;
+        }
+        return std::string(fallback);
+    };
+    return {first_text({"name", "email"}, "Účet"),
+            {first_text({"season_name"}, "Sezona nevybrána"),
+             first_text({"competition_short", "competition_name"}, "Soutěž nevybrána"),
+             first_text({"match_label"}, "Zápas nevybrán")}};
+}
+
+}  // namespace zbl

@@ -1,0 +1,98 @@
+#pragma once
+// The stored API accounts in accounts.json, each with its protected password and its own
+// remembered selection; also the selection store of the browse service (the active account's).
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.hpp"
+#include "platform/password_protection.hpp"
+
+namespace zbl {
+
+// The seven keys of a selection record: ids (null allowed) and their display labels.
+inline constexpr const char* SELECTION_ID_KEYS[] = {"season_id", "competition_id", "match_id"};
+inline constexpr const char* SELECTION_LABEL_KEYS[] = {"season_name", "competition_name", "competition_short",
+                                                       "match_label"};
+
+// Labels of `save`; absent ones are stored as the empty text.
+struct SelectionLabels {
+    std::optional<std::string> season_name;
+    std::optional<std::string> competition_name;
+    std::optional<std::string> competition_short;
+    std::optional<std::string> match_label;
+};
+
+// The card texts of one account.
+struct AccountDisplay {
+    std::string title;
+    std::vector<std::string> lines;
+};
+
+class AccountStore {
+public:
+    // An empty path means ACCOUNTS_FILE; no protection means the current user's.
+    explicit AccountStore(std::filesystem::path path = {},
+                          std::shared_ptr<const PasswordProtection> protection = nullptr);
+
+    // Accounts are JSON objects (keys id, name, email, password_protected and the selection),
+    // handed out as copies of the store's entries.
+    std::vector<Json> list_accounts() const;
+    std::optional<Json> get(std::string_view account_id) const;
+    std::optional<Json> get_active() const;
+    // False for an id that names no account (nothing written); an empty id clears the active one.
+    bool set_active(std::string_view account_id);
+
+    // The password in clear, or nullopt when there is none or it cannot be opened.
+    std::optional<std::string> get_password(const std::optional<Json>& account) const;
+
+    // `selection`: an object with any of the seven selection keys; only those given are applied.
+    // Throws when the password cannot be protected or the file cannot be written.
+    Json add(std::string_view email, std::string_view password, std::optional<std::string> name = std::nullopt,
+             const Json& selection = Json::object());
+    // Only given values change; an empty password keeps the stored one. nullopt for an unknown id.
+    std::optional<Json> update(std::string_view account_id, std::optional<std::string> email = std::nullopt,
+                               std::optional<std::string> password = std::nullopt,
+                               std::optional<std::string> name = std::nullopt,
+                               const Json& selection = Json::object());
+    // Removes every account with that id; false when none was removed.
+    bool delete_account(std::string_view account_id);
+
+    // Applies all seven selection keys (missing ones as null / empty) to the account, else to the
+    // active one; no such account: nothing.
+    void save_selection(const Json& selection, std::optional<std::string> account_id = std::nullopt);
+    std::optional<Json> load_selection(std::optional<std::string> account_id = std::nullopt) const;
+    void clear_selection(std::optional<std::string> account_id = std::nullopt);
+
+    // The selection store role, on the active account.
+    std::optional<Json> load() const;
+    void save(const Json& season_id, const Json& competition_id, const Json& match_id,
+              const SelectionLabels& labels = {});
+    void clear();
+
+    static AccountDisplay display_lines(const std::optional<Json>& account);
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    // All expect mutex_ to be held.
+    Json& data() const;
+    void migrate_legacy_files() const;
+    Json new_account(std::string_view email, std::string_view password, std::optional<std::string> name) const;
+    std::string protect_password(std::string_view password) const;
+    Json* find(std::string_view account_id) const;
+    Json* target(const std::optional<std::string>& account_id) const;
+    void write() const;
+
+    std::filesystem::path path_;
+    std::shared_ptr<const PasswordProtection> protection_;
+    mutable std::mutex mutex_;
+    mutable std::optional<Json> data_;
+};
+
+}  // namespace zbl

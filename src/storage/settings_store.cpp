@@ -1,0 +1,135 @@
+#include "storage/settings_store.hpp"
+
+#include <cmath>
+
+#include "base/console_log.hpp"
+#include "storage/json_file.hpp"
+
+namespace zbl {
+
+SettingsStore::SettingsStore(std::filesystem::path path)
+    : path_(path.empty() ? config().SETTINGS_FILE : std::move(path)) {}
+
+Json SettingsStore::defaults() {
+    return Json{
+        {"version", 1},
+        {"csv_directory", ""},
+        {"players_export_dir", config().DEFAULT_PLAYERS_EXPORT_DIR.string()},
+        {"csv_poll_interval_sec", DEFAULT_CSV_POLL_INTERVAL_SEC},
+        {"autostart", false},
+        {"update_url", config().DEFAULT_UPDATE_URL},
+        {"check_updates_on_start", true},
+        {"load_all_accounts", true},
+        {"simulate_zbl_upload", false},
+    };
+}
+
+Json& SettingsStore::data() const {
+    if (data_) return *data_;
+    Json loaded = defaults();
+    if (auto file = read_json_object_file(path_)) {
+        for (const auto& [key, value] : loaded.items())
+            if (!file->contains(key)) (*file)[key] = value;
+        loaded = std::move(*file);
+    }
+    data_ = std::move(loaded);
+    // Simulation is switched on only by the environment at start; a stored true lasts one run.
+    if (json_truthy((*data_)["simulate_zbl_upload"])) {
+        (*data_)["simulate_zbl_upload"] = false;
+        try {
+            write();
+        } catch (const std::exception& e) {
+            zbl_log_exc("SettingsStore: nelze zapsat nastavení", &e);
+        }
+    }
+    return *data_;
+}
+
+void SettingsStore::write() const {
+    if (!path_.has_parent_path()) std::filesystem::create_directories(config().DATA_DIR);
+    write_json_file(path_, *data_);
+}
+
+const Json* SettingsStore::stored(std::string_view key) const { return json_member(data(), key); }
+
+std::optional<Json> SettingsStore::get(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    if (const Json* value = stored(key)) return *value;
+    if (const Json* value = json_member(defaults(), key)) return *value;
+    return std::nullopt;
+}
+
+Json SettingsStore::get(std::string_view key, const Json& fallback) const {
+    std::lock_guard lock(mutex_);
+    const Json* value = stored(key);
+    return value ? *value : fallback;
+}
+
+Json SettingsStore::get_setting(std::string_view key) const { return get(key).value_or(Json()); }
+
+void SettingsStore::set(const std::string& key, Json value, bool persist) {
+    std::lock_guard lock(mutex_);
+    data()[key] = std::move(value);
+    if (persist) write();
+}
+
+void SettingsStore::update(const Json& values, bool persist) {
+    std::lock_guard lock(mutex_);
+    Json& map = data();
+    if (values.is_object())
+        for (const auto& [key, value] : values.items()) map[key] = value;
+    if (persist) write();
+}
+
+namespace {
+
+std::string text_or(const Json* value, const std::string& fallback) {
+    if (!value || !json_truthy(*value)) return fallback;
+    return json_plain_text(*value);
+}
+
+bool truth_or(const Json* value, bool absent) { return value ? json_truthy(*value) : absent; }
+
+}  // namespace
+
+std::string SettingsStore::csv_directory() const {
+    std::lock_guard lock(mutex_);
+    return text_or(stored("csv_directory"), "");
+}
+
+double SettingsStore::csv_poll_interval_sec() const {
+    std::lock_guard lock(mutex_);
+    const Json* value = stored("csv_poll_interval_sec");
+    if (!value || !json_truthy(*value)) return DEFAULT_CSV_POLL_INTERVAL_SEC;
+    auto seconds = json_to_double(*value);
+    // A negative, infinite or NaN period would stall or spin the poll timer.
+    if (!seconds || !std::isfinite(*seconds) || *seconds <= 0) return DEFAULT_CSV_POLL_INTERVAL_SEC;
+    return *seconds;
+}
+
+bool SettingsStore::autostart() const {
+    std::lock_guard lock(mutex_);
+    return truth_or(stored("autostart"), false);
+}
+
+std::string SettingsStore::update_url() const {
+    std::lock_guard lock(mutex_);
+    return text_or(stored("update_url"), config().DEFAULT_UPDATE_URL);
+}
+
+bool SettingsStore::check_updates_on_start() const {
+    std::lock_guard lock(mutex_);
+    return truth_or(stored("check_updates_on_start"), true);
+}
+
+bool SettingsStore::load_all_accounts() const {
+    std::lock_guard lock(mutex_);
+    return truth_or(stored("load_all_accounts"), true);
+}
+
+bool SettingsStore::simulate_zbl_upload() const {
+    std::lock_guard lock(mutex_);
+    return truth_or(stored("simulate_zbl_upload"), false);
+}
+
+}  // namespace zbl

@@ -1,0 +1,59 @@
+#pragma once
+// The user's local settings in settings.json: loaded on first use, defaults filled in after the
+// file's own keys, unknown keys kept, the whole file rewritten on every change.
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/config.hpp"
+#include "base/json.hpp"
+
+namespace zbl {
+
+class SettingsStore : public SettingsSource {
+public:
+    // An empty path means SETTINGS_FILE.
+    explicit SettingsStore(std::filesystem::path path = {});
+
+    // The defaults, in the order in which they are written.
+    static Json defaults();
+
+    // The stored value when the key is present (even null or empty), else the default of the
+    // table; nullopt for a key outside the table that is not stored.
+    std::optional<Json> get(std::string_view key) const;
+    // The stored value when the key is present, else `fallback`.
+    Json get(std::string_view key, const Json& fallback) const;
+
+    // Store one value / every pair of an object, in its order; the file is written once unless
+    // `persist` is false. Write failures propagate.
+    void set(const std::string& key, Json value, bool persist = true);
+    void update(const Json& values, bool persist = true);
+
+    std::string csv_directory() const;
+    double csv_poll_interval_sec() const;
+    bool autostart() const;
+    std::string update_url() const;
+    bool check_updates_on_start() const;
+    bool load_all_accounts() const;
+    bool simulate_zbl_upload() const;
+
+    // SettingsSource: the stored value or the default, null when there is none.
+    Json get_setting(std::string_view key) const override;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    // Both expect mutex_ to be held.
+    Json& data() const;
+    void write() const;
+    const Json* stored(std::string_view key) const;
+
+    std::filesystem::path path_;
+    mutable std::mutex mutex_;
+    mutable std::optional<Json> data_;
+};
+
+}  // namespace zbl

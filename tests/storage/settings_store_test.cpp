@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "storage/settings_store.hpp"
+#include "support/test_support.hpp"
+
+namespace zbl {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+std::vector<std::string> keys_of(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    return keys;
+}
+
+const std::vector<std::string> TABLE_KEYS = {"version",         "csv_directory", "players_export_dir",
+                                             "csv_poll_interval_sec", "autostart",  "update_url",
+                                             "check_updates_on_start", "load_all_accounts", "simulate_zbl_upload"};
+
+TEST(SettingsStore, NoFileGivesDefaultsAndWritesNothing) {
+    TempDir dir;
+    SettingsStore store(dir / "settings.json");
+    EXPECT_EQ(store.csv_directory(), "");
+    EXPECT_EQ(store.csv_poll_interval_sec(), 4.0);
+    EXPECT_FALSE(store.autostart());
+    EXPECT_EQ(store.update_url(), config().DEFAULT_UPDATE_URL);
+    EXPECT_TRUE(store.check_updates_on_start());
+    EXPECT_TRUE(store.load_all_accounts());
+    EXPECT_FALSE(store.simulate_zbl_upload());
+    EXPECT_EQ(store.get("players_export_dir"), Json(config().DEFAULT_PLAYERS_EXPORT_DIR.string()));
+    EXPECT_EQ(store.get("version"), Json(1));
+    EXPECT_EQ(store.get("no_such_key"), std::nullopt);
+    EXPECT_EQ(store.get("no_such_key", Json("x")), Json("x"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "settings.json"));
+    EXPECT_EQ(keys_of(SettingsStore::defaults()), TABLE_KEYS);
+}
+
+TEST(SettingsStore, DefaultsFollowTheFileOwnKeysAndUnknownKeysSurvive) {
+    TempDir dir;
+    auto path = dir / "settings.json";
+    write_file(path, R"({"zz_future": {"a": [1]}, "csv_directory": "C:/Kolvar/Žatec"})");
+    SettingsStore store(path);
+    EXPECT_EQ(store.csv_directory(), "C:/Kolvar/Žatec");
+    store.set("autostart", true);
+
+    auto written = json_parse(read_file(path));
+    ASSERT_TRUE(written);
+    std::vector<std::string> expected = {"zz_future", "csv_directory", "version", "players_export_dir",
+                                         "csv_poll_interval_sec", "autostart", "update_url",
+                                         "check_updates_on_start", "load_all_accounts", "simulate_zbl_upload"};
+    EXPECT_EQ(keys_of(*written), expected);
+    EXPECT_EQ((*written)["zz_future"], Json::parse(R"({"a": [1]})"));
+    EXPECT_EQ((*written)["autostart"], true);
+    // Two-space indentation, non-ASCII as is.
+    EXPECT_NE(read_file(path).find("\n  \"csv_directory\": \"C:/Kolvar/Žatec\""), std::string::npos);
+    // A fresh store reads back the same values.
+    EXPECT_TRUE(SettingsStore(path).autostart());
+}
+
+TEST(SettingsStore, UnusableFilesGiveDefaultsAndAreReplacedWhole) {
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"list", "[1, 2, 3]"},
+        {"broken", "{\"csv_directory\": \"x\""},
+        {"not utf-8", "{\"csv_directory\": \"\xE8\xE1\"}"},
+        {"string", "\"text\""},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        auto path = dir / "settings.json";
+        write_file(path, c.content);
+        SettingsStore store(path);
+        EXPECT_EQ(store.csv_directory(), "") << c.name;
+        EXPECT_EQ(read_file(path), c.content) << c.name;  // reading changes nothing
+        store.set("csv_directory", "D:/kuzelky");
+        auto written = json_parse(read_file(path));
+        ASSERT_TRUE(written && written->is_object()) << c.name;
+        EXPECT_EQ(written->size(), 9u) << c.name;
+        EXPECT_EQ((*written)["csv_directory"], "D:/kuzelky") << c.name;
+    }
+}
+
+TEST(SettingsStore, SimulateSwitchIsResetOnLoad) {
+    TempDir dir;
+    auto path = dir / "settings.json";
+    write_file(path, R"({"simulate_zbl_upload": true, "csv_directory": "x"})");
+    SettingsStore store(path);
+    EXPECT_FALSE(store.simulate_zbl_upload());
+    EXPECT_EQ(json_parse(read_file(path))->at("simulate_zbl_upload"), false);
+    // Set during the run, it holds for the run and is read by the simulate resolution.
+    store.set("simulate_zbl_upload", true);
+    EXPECT_TRUE(store.simulate_zbl_upload());
+    EXPECT_TRUE(is_simulate_zbl_upload(&store, [](const std::string&) { return std::nullopt; }));
+    EXPECT_FALSE(is_simulate_zbl_upload(&store, [](const std::string&) { return std::string("0"); }));
+    EXPECT_FALSE(SettingsStore(path).simulate_zbl_upload());
+}
+
+TEST(SettingsStore, AccessorCoercionTable) {
+    struct Case {
+        const char* stored;  // JSON of the stored settings object
+        double interval;
+        bool check_updates;
+        bool load_all;
+        bool autostart;
+        std::string csv_directory;
+        std::string update_url;  // "" = the default
+    } cases[] = {
+        {R"({"csv_poll_interval_sec": 0})", 4.0, true, true, false, "", ""},
+        {R"({"csv_poll_interval_sec": 2.5})", 2.5, true, true, false, "", ""},
+        {R"({"csv_poll_interval_sec": "5"})", 5.0, true, true, false, "", ""},
+        {R"({"csv_poll_interval_sec": "pět"})", 4.0, true, true, false, "", ""},
+        {R"({"csv_poll_interval_sec": null})", 4.0, true, true, false, "", ""},
+        {R"({"csv_poll_interval_sec": -3})", 4.0, true, true, false, "", ""},
+        {R"({"csv_poll_interval_sec": "nan"})", 4.0, true, true, false, "", ""},
+        {R"({"csv_poll_interval_sec": [1]})", 4.0, true, true, false, "", ""},
+        {R"({"check_updates_on_start": null, "load_all_accounts": null, "autostart": null})", 4.0, false, false,
+         false, "", ""},
+        {R"({"check_updates_on_start": 0, "load_all_accounts": "", "autostart": "ano"})", 4.0, false, false, true,
+         "", ""},
+        {R"({"check_updates_on_start": [], "load_all_accounts": {"a": 1}, "autostart": 1})", 4.0, false, true,
+         true, "", ""},
+        {R"({"csv_directory": null, "update_url": ""})", 4.0, true, true, false, "", ""},
+        {R"({"csv_directory": "/mnt/kolvar", "update_url": "http://x/version.json"})", 4.0, true, true, false,
+         "/mnt/kolvar", "http://x/version.json"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "settings.json", c.stored);
+        SettingsStore store(dir / "settings.json");
+        EXPECT_EQ(store.csv_poll_interval_sec(), c.interval) << c.stored;
+        EXPECT_EQ(store.check_updates_on_start(), c.check_updates) << c.stored;
+        EXPECT_EQ(store.load_all_accounts(), c.load_all) << c.stored;
+        EXPECT_EQ(store.autostart(), c.autostart) << c.stored;
+        EXPECT_EQ(store.csv_directory(), c.csv_directory) << c.stored;
+        EXPECT_EQ(store.update_url(), c.update_url.empty() ? config().DEFAULT_UPDATE_URL : c.update_url)
+            << c.stored;
+    }
+}
+
+TEST(SettingsStore, GetReturnsStoredNullAndUpdateKeepsOrder) {
+    TempDir dir;
+    auto path = dir / "settings.json";
+    write_file(path, R"({"check_updates_on_start": null})");
+    SettingsStore store(path);
+    EXPECT_EQ(store.get("check_updates_on_start"), Json());
+    EXPECT_EQ(store.get("check_updates_on_start", Json(true)), Json());
+    EXPECT_EQ(store.get_setting("simulate_zbl_upload"), Json(false));
+
+    store.update(Json{{"zeta", 1}, {"alpha", 2}}, /*persist=*/false);
+    EXPECT_EQ(read_file(path), R"({"check_updates_on_start": null})");
+    store.update(Json{{"csv_directory", "a"}, {"beta", 3}});
+    auto keys = keys_of(*json_parse(read_file(path)));
+    std::vector<std::string> tail(keys.end() - 3, keys.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"zeta", "alpha", "beta"}));
+}
+
+TEST(SettingsStore, WriteFailureReachesTheCaller) {
+    TempDir dir;
+    write_file(dir / "blocker", "x");
+    SettingsStore store(dir / "blocker" / "settings.json");
+    EXPECT_EQ(store.csv_directory(), "");
+    EXPECT_THROW(store.set("csv_directory", "x"), std::exception);
+    EXPECT_NO_THROW(store.set("csv_directory", "y", /*persist=*/false));
+    EXPECT_EQ(store.csv_directory(), "y");
+}
+
+TEST(SettingsStore, DefaultPathIsTheDataDirectory) {
+    SettingsStore store;
+    EXPECT_EQ(store.path(), config().SETTINGS_FILE);
+    store.set("csv_directory", "z");
+    EXPECT_EQ(SettingsStore(config().SETTINGS_FILE).csv_directory(), "z");
+    std::filesystem::remove(config().SETTINGS_FILE);
+}
+
+}  // namespace
+}  // namespace zbl

@@ -1,0 +1,13 @@
+#include "platform/user_key_protection.hpp"
+#include "storage/test_protection.hpp"
+
+namespace zbl::test {
+
+std::shared_ptr<const PasswordProtection> test_protection(const std::filesystem::path& dir) {
+    UserKeyOptions options;
+    options.key_file = dir / "password.key";
+    options.use_secret_service = false;
+    return std::make_shared<UserKeyProtection>(options);
+}
+
+}  // namespace zbl::test
