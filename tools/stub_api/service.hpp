@@ -29,6 +29,9 @@ struct ApiReply {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// The fixture with its generatedMatches rules expanded into matches.
+Json with_generated_matches(const Json& fixture);
+
 // An error answer in the API's format {error_code, code, title, detail}.
 ApiReply error_reply(int status, int code, const std::string& title, const std::string& detail);
 
@@ -79,7 +82,7 @@ private:
         long long version = 0;
     };
     struct IdempotentAnswer {
-        std::string body_hash;  // the request body it answered
+        std::string body;  // the request body it answered, as compact JSON
         ApiReply reply;
     };
 
@@ -94,38 +97,47 @@ private:
     std::string issue_token(const std::string& refresh, const Json& role);
     const Account* find_account(const std::string& email) const;
     static std::optional<std::string> refresh_cookie(const ApiRequest& request);
+    static std::optional<std::string> bearer_token(const ApiRequest& request);
     std::string cookie_header(const std::string& value, bool clear) const;
 
     // resources, each answering for the caller's active role
     ApiReply route_resource(const ApiRequest& request, const Caller& caller);
-    ApiReply list_seasons(const ApiRequest& request, const Caller& caller) const;
+    ApiReply list_seasons(const ApiRequest& request) const;
     ApiReply list_competitions(const ApiRequest& request, const Caller& caller) const;
     ApiReply list_matches(const ApiRequest& request, const Caller& caller) const;
-    ApiReply get_match(const ApiRequest& request, const Caller& caller, long long id) const;
-    ApiReply get_lineup(const Caller& caller, long long id) const;
-    ApiReply get_candidates(const ApiRequest& request, const Caller& caller, long long id) const;
-    ApiReply get_editable(const Caller& caller, long long id) const;
-    ApiReply get_team(const ApiRequest& request, const Caller& caller, long long id) const;
-    ApiReply get_roster(const ApiRequest& request, const Caller& caller, long long id) const;
-    ApiReply list_members(const ApiRequest& request, const Caller& caller) const;
-    ApiReply get_results(const Caller& caller, long long id);
-    ApiReply put_results(const ApiRequest& request, const Caller& caller, long long id);
+    ApiReply get_match(const ApiRequest& request, const Json& match) const;
+    ApiReply get_lineup(const Json& match) const;
+    ApiReply get_candidates(const ApiRequest& request, const Json& match) const;
+    ApiReply get_editable(const Caller& caller, const Json& match) const;
+    ApiReply get_team(const ApiRequest& request, long long team_id) const;
+    ApiReply get_roster(const ApiRequest& request, long long team_id) const;
+    ApiReply list_members(const ApiRequest& request) const;
+    ApiReply get_results(const ApiRequest& request, const Json& match);
+    ApiReply put_results(const ApiRequest& request, const Caller& caller, const Json& match);
 
-    // scope and shapes
-    std::set<long long> visible_team_ids(const Caller& caller) const;
+    // scope: a club manager sees his club's teams' matches and their competitions
+    bool team_in_scope(const Caller& caller, long long team_id) const;
     bool match_visible(const Caller& caller, const Json& match) const;
+    bool competition_visible(const Caller& caller, const Json& competition) const;
+    bool can_write(const Caller& caller, const Json& match) const;
+
+    // views of the stored records in the API's shapes
     const Json* find_by_id(const Json& list, long long id) const;
     const Json* find_match(long long id) const;
-    Json match_view(const Json& match, const std::set<std::string>& includes) const;
+    Json club_view(long long club_id) const;
     Json team_view(long long team_id, bool with_club) const;
     Json competition_view(const Json& competition, bool with_season) const;
     Json member_view(const Json& member) const;
-    Json lineup_entry_view(const Json& entry) const;
-    Json results_view(long long match_id, const StoredResults& stored) const;
+    Json person_view(long long member_id) const;
+    Json match_view(const Json& match, const std::set<std::string>& includes) const;
+    Json lineup_side_entries(const Json& match, const char* side, const std::string& shape) const;
+    Json results_view(const Json& match, const StoredResults& stored, const std::set<std::string>& includes) const;
+    Json results_side_view(const Json& match, bool home, const Json& players,
+                           const std::set<std::string>& includes) const;
     StoredResults& results_of(long long match_id);
     void bump_etag(long long match_id, StoredResults& stored);
-    std::optional<ApiReply> validate_results_side(const Json& side, const char* name,
-                                                  long long team_id) const;
+    // nullopt when body[side] is a valid list of player items
+    std::optional<ApiReply> validate_results_side(const Json& body, const char* side) const;
 
     mutable std::mutex mutex_;
     int token_lifetime_;

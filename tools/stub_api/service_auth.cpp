@@ -5,6 +5,7 @@
 
 #include "base/text.hpp"
 #include "service.hpp"
+#include "service_util.hpp"
 
 namespace zbl::stub {
 
@@ -32,11 +33,6 @@ std::string random_hex(size_t bytes) {
     return out;
 }
 
-std::string text_member(const Json& object, std::string_view key) {
-    const Json* value = json_member(object, key);
-    return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
-}
-
 Json validation_error(const std::string& field, const std::string& message) {
     Json body = error_reply(400, ERROR_BAD_REQUEST, "Bad Request", "Validation failed.").body.value();
     body["context"] = {{"validation", {{field, Json::array({message})}}}};
@@ -55,7 +51,7 @@ ApiReply error_reply(int status, int code, const std::string& title, const std::
 Service::Service(const Json& fixture, int token_lifetime_seconds, bool secure_cookie)
     : token_lifetime_(token_lifetime_seconds), secure_cookie_(secure_cookie) {
     if (!fixture.is_object()) throw std::runtime_error("stub fixture must be a JSON object");
-    data_ = fixture;
+    data_ = with_generated_matches(fixture);
     data_.erase("accounts");
     for (const char* list : {"clubs", "teams", "seasons", "competitions", "venues", "members", "matches"}) {
         if (!data_.contains(list) || !data_[list].is_array()) data_[list] = Json::array();
@@ -67,15 +63,19 @@ Service::Service(const Json& fixture, int token_lifetime_seconds, bool secure_co
         }
     }
     for (const Json& match : data_["matches"]) {
-        auto id = json_to_int(match.value("id", Json()));
-        if (!id) continue;
-        StoredResults& stored = results_[*id];
-        if (const Json* results = json_member(match, "results"); results && results->is_object()) {
-            if (results->contains("home") && (*results)["home"].is_array()) stored.home = (*results)["home"];
-            if (results->contains("away") && (*results)["away"].is_array()) stored.away = (*results)["away"];
+        const long long id = id_of(match);
+        if (id < 0) throw std::runtime_error("stub fixture: a match without id");
+        StoredResults& stored = results_[id];
+        if (const Json* results = json_member(match, "results")) {
+            Json sides{{"home", results->value("home", Json::array())}, {"away", results->value("away", Json::array())}};
+            if (validate_results_side(sides, "home") || validate_results_side(sides, "away")) {
+                throw std::runtime_error("stub fixture: bad results of match " + std::to_string(id));
+            }
+            stored.home = sides["home"];
+            stored.away = sides["away"];
         }
-        bump_etag(*id, stored);
-        editable_[*id] = match.value("editable", true);
+        bump_etag(id, stored);
+        editable_[id] = match.value("editable", true);
     }
 }
 
@@ -190,31 +190,32 @@ ApiReply Service::logout(const ApiRequest& request) {
         }
     }
     Caller caller;
-    std::string bearer = request.headers.count("Authorization") ? request.headers.find("Authorization")->second : "";
-    if (!authenticate(request, caller)) {
-        std::string token = bearer.substr(7);
-        sessions_[tokens_[token].refresh].revoked = true;
+    const auto bearer = bearer_token(request);
+    if (bearer && !authenticate(request, caller)) {
+        sessions_[tokens_.at(*bearer).refresh].revoked = true;
         ended = true;
     }
     if (!ended) {
-        return bearer.empty() ? error_reply(401, ERROR_JWT_MISSING, "Unauthorized", "JWT Token not found.")
-                              : error_reply(401, ERROR_JWT_INVALID, "Unauthorized", "Invalid JWT Token.");
+        return bearer ? error_reply(401, ERROR_JWT_INVALID, "Unauthorized", "Invalid JWT Token.")
+                      : error_reply(401, ERROR_JWT_MISSING, "Unauthorized", "JWT Token not found.");
     }
     ApiReply reply{204, std::nullopt, {}};
     reply.headers.emplace_back("Set-Cookie", cookie_header("", true));
     return reply;
 }
 
-std::optional<ApiReply> Service::authenticate(const ApiRequest& request, Caller& caller) const {
+std::optional<std::string> Service::bearer_token(const ApiRequest& request) {
     auto header = request.headers.find("Authorization");
-    if (header == request.headers.end() || trim(header->second).empty()) {
-        return error_reply(401, ERROR_JWT_MISSING, "Unauthorized", "JWT Token not found.");
-    }
-    std::string value = trim(header->second);
-    if (value.size() < 7 || !iequals_ascii(value.substr(0, 7), "Bearer ")) {
-        return error_reply(401, ERROR_JWT_MISSING, "Unauthorized", "JWT Token not found.");
-    }
-    auto token = tokens_.find(trim(value.substr(7)));
+    if (header == request.headers.end()) return std::nullopt;
+    const std::string value = trim(header->second);
+    if (value.size() <= 7 || !iequals_ascii(value.substr(0, 7), "Bearer ")) return std::nullopt;
+    return trim(value.substr(7));
+}
+
+std::optional<ApiReply> Service::authenticate(const ApiRequest& request, Caller& caller) const {
+    const auto bearer = bearer_token(request);
+    if (!bearer) return error_reply(401, ERROR_JWT_MISSING, "Unauthorized", "JWT Token not found.");
+    auto token = tokens_.find(*bearer);
     if (token == tokens_.end() || token->second.expires_at <= Clock::now()) {
         return error_reply(401, ERROR_JWT_INVALID, "Unauthorized", "Invalid JWT Token.");
     }
@@ -255,8 +256,7 @@ ApiReply Service::switch_role(const ApiRequest& request, const Caller& caller) {
     const Json& roles = record.value("roles", Json::array());
     for (const Json& role : roles.is_array() ? roles : Json::array()) {
         if (!role.is_object() || json_plain_text(role.value("id", Json())) != wanted) continue;
-        std::string bearer = trim(request.headers.find("Authorization")->second.substr(7));
-        const std::string refresh = tokens_.at(bearer).refresh;
+        const std::string refresh = tokens_.at(*bearer_token(request)).refresh;
         // Later refreshes keep the chosen role, as a server-side session does.
         sessions_[refresh].role = role;
         return {200, token_reply(issue_token(refresh, role)), {}};

@@ -150,7 +150,11 @@ public:
         server_->Patch(".*", handler);
         server_->Delete(".*", handler);
         server_->Options(".*", handler);
-        port_ = server_->bind_to_any_port("127.0.0.1");
+        if (options_.port > 0) {
+            port_ = server_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+        } else {
+            port_ = server_->bind_to_any_port("127.0.0.1");
+        }
         if (port_ <= 0) throw std::runtime_error("stub server: cannot bind a loopback port");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
         while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

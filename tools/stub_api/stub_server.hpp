@@ -52,6 +52,7 @@ struct FaultRule {
 };
 
 struct StubOptions {
+    int port = 0;  // 0: an ephemeral port
     int token_lifetime_seconds = 900;
     bool https = false;  // self-signed certificate made in memory at start
     // Files served from the server root, path -> body (e.g. "/pinotek/version.json").
@@ -104,6 +105,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A fixture file anywhere, parsed; throws std::runtime_error when missing or not a JSON object.
+Json load_fixture_file(const std::string& path);
 // tests/fixtures/stub/<name>.json, parsed; throws std::runtime_error when missing or invalid.
 Json load_fixture(const std::string& name);
 // The realistic default data set ("default" fixture).

@@ -1,0 +1,88 @@
+// zbl-stub-api: the stand-in association service as a program, for trying the client by hand.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "stub_api/stub_server.hpp"
+
+namespace {
+
+void usage() {
+    std::cerr << "usage: zbl-stub-api [--port N] [--fixture FILE] [--token-lifetime SECONDS] [--https]\n"
+                 "                    [--static URL_PATH=FILE]...\n"
+                 "Serves the association API under http://127.0.0.1:N/api/v1 until interrupted.\n"
+                 "Without --fixture the default data set is served.\n";
+}
+
+std::string read_whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int whole_number(const std::string& text, const char* option) {
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0 || value > 1000000000) {
+        throw std::runtime_error(std::string("bad value for ") + option + ": " + text);
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        zbl::stub::StubOptions options;
+        std::string fixture_path;
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            auto next = [&]() -> std::string {
+                if (i + 1 >= argc) throw std::runtime_error("missing value for " + arg);
+                return argv[++i];
+            };
+            if (arg == "--port") {
+                options.port = whole_number(next(), "--port");
+            } else if (arg == "--fixture") {
+                fixture_path = next();
+            } else if (arg == "--token-lifetime") {
+                options.token_lifetime_seconds = whole_number(next(), "--token-lifetime");
+            } else if (arg == "--https") {
+                options.https = true;
+            } else if (arg == "--static") {
+                const std::string value = next();
+                const size_t eq = value.find('=');
+                if (eq == std::string::npos || value[0] != '/') throw std::runtime_error("--static wants /PATH=FILE");
+                options.static_files[value.substr(0, eq)] = read_whole(value.substr(eq + 1));
+            } else if (arg == "--help" || arg == "-h") {
+                usage();
+                return 0;
+            } else {
+                usage();
+                return 2;
+            }
+        }
+        // Block the stop signals before the server's threads start, then wait for one of them.
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGINT);
+        sigaddset(&stop, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+        zbl::Json fixture = fixture_path.empty() ? zbl::stub::default_fixture() : zbl::stub::load_fixture_file(fixture_path);
+        zbl::stub::StubServer server(std::move(fixture), options);
+        std::cout << server.base_url() << std::endl;
+        int received = 0;
+        sigwait(&stop, &received);
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "zbl-stub-api: " << e.what() << "\n";
+        return 1;
+    }
+}
