@@ -153,6 +153,8 @@ bool ApiClient::ensure_fresh_token(bool force) {
     if (!force) {
         s = impl_->snapshot();
         if (!s.stale && impl_->fresh_enough(s)) return false;  // refreshed meanwhile by another call
+        // A refresh rejected meanwhile signed the client out: repeating it would only be rejected again.
+        if (!s.token || s.token->empty()) return false;
     }
     locked_refresh(*this);
     return true;
@@ -256,6 +258,7 @@ bool ApiClient::Impl::refresh_after_401(const std::string& failed_token) {
         zbl_log("refresh po 401 přeskočen – token už obnovil jiný request");
         return true;
     }
+    if (!s.token || s.token->empty()) return false;  // signed out meanwhile (logout or a rejected refresh)
     try {
         locked_refresh(owner);
         return true;

@@ -1,0 +1,54 @@
+#include "api/transport_failure.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "base/text.hpp"
+
+namespace zbl {
+namespace {
+
+struct FailureCase {
+    CURLcode code;
+    long os_errno;
+    const char* detail;
+    const char* must_contain;  // the words the user-facing classification keys on
+};
+
+TEST(DescribeCurlFailure, NamesTheKindOfEveryFailure) {
+    const FailureCase cases[] = {
+        {CURLE_COULDNT_RESOLVE_HOST, 0, "Could not resolve host: nikde.invalid", "failed to resolve"},
+        {CURLE_COULDNT_RESOLVE_PROXY, 0, "", "failed to resolve"},
+        {CURLE_COULDNT_CONNECT, ECONNREFUSED, "Failed to connect to 127.0.0.1 port 9", "connection refused"},
+        {CURLE_COULDNT_CONNECT, ENETUNREACH, "", "network is unreachable"},
+        {CURLE_COULDNT_CONNECT, ETIMEDOUT, "", "timed out"},
+        {CURLE_COULDNT_CONNECT, 0, "", "failed to establish a new connection"},
+        {CURLE_OPERATION_TIMEDOUT, 0, "Operation too slow. Less than 1 bytes/sec", "timed out"},
+        {CURLE_RECV_ERROR, ECONNRESET, "Recv failure: Connection reset by peer", "connection aborted"},
+        {CURLE_SEND_ERROR, EPIPE, "", "connection aborted"},
+        {CURLE_GOT_NOTHING, 0, "Empty reply from server", "connection aborted"},
+        {CURLE_PARTIAL_FILE, 0, "", "connection aborted"},
+        {CURLE_WEIRD_SERVER_REPLY, 0, "", "connection aborted"},
+        {CURLE_PEER_FAILED_VERIFICATION, 0, "SSL certificate problem: self-signed certificate", "certificate"},
+        {CURLE_SSL_CACERT_BADFILE, 0, "", "certificate"},
+        {CURLE_SSL_CONNECT_ERROR, 0, "", "ssl"},
+        {CURLE_URL_MALFORMAT, 0, "", "invalid address"},
+    };
+    for (const auto& c : cases) {
+        std::string text = to_lower_ascii(describe_curl_failure(c.code, c.os_errno, c.detail));
+        EXPECT_NE(text.find(c.must_contain), std::string::npos) << curl_easy_strerror(c.code) << ": " << text;
+    }
+}
+
+TEST(DescribeCurlFailure, KeepsCurlDetailButNeverReadsAsNameResolutionByAccident) {
+    // OpenSSL reports errno values in its texts; "errno 88" would match the name-resolution word
+    // "errno 8" and put a dropped connection under the wrong message.
+    std::string text = describe_curl_failure(CURLE_RECV_ERROR, 88, "OpenSSL SSL_read: Socket operation, errno 88");
+    EXPECT_EQ(text.find("errno 8"), std::string::npos) << text;
+    EXPECT_NE(text.find("SSL_read"), std::string::npos) << text;
+    EXPECT_NE(text.find("connection aborted"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace zbl
