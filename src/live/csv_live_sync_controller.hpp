@@ -1,0 +1,92 @@
+#pragma once
+// The live mode of one match: a tick every few seconds on the UI thread starts one background task
+// that reads the dumps, maps them and pushes through the controller's own LiveResultsSync; the
+// outcome comes back on the UI thread as one status line, a log line and the screen's callbacks.
+
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "live/csv_mapping.hpp"
+#include "live/csv_reader.hpp"
+#include "live/live_results_sync.hpp"
+#include "live/ui_clock.hpp"
+
+namespace zbl {
+
+inline constexpr double DEFAULT_CONTROLLER_INTERVAL_SEC = 4.0;
+inline constexpr double FIRST_TICK_DELAY_SEC = 0.2;
+inline constexpr size_t LOG_RING_LINES = 120;
+
+struct LiveSyncStatus {
+    bool running = false;
+    std::string message = "Zastaveno";
+    bool ok = true;
+    std::optional<double> at;
+    std::optional<std::string> reason;
+    std::optional<std::string> source;
+    std::vector<std::string> warnings;
+    std::optional<bool> fallback_used;
+    std::optional<bool> simulated;
+};
+
+// What one tick's background task brought back: either a push (`result` set) or a dump failure.
+struct TickOutcome {
+    std::optional<PushResult> result;
+    std::string source;
+    std::vector<std::string> warnings;
+    bool fallback_used = false;
+    std::optional<std::vector<CsvDisplayRow>> display_rows;
+    std::vector<PlayerEntry> home;
+    std::vector<PlayerEntry> away;
+    std::optional<CsvReadError> error;
+    bool csv_error = false;
+};
+
+using DetailProvider = std::function<std::shared_ptr<const MatchDetail>()>;
+
+// Turns an unexpected failure of a tick into the short message of the status line (and may log it).
+using TickErrorReporter = std::function<std::string(const std::exception_ptr&)>;
+
+struct LiveSyncCallbacks {
+    std::function<void(const LiveSyncStatus&)> on_status;
+    std::function<void(const std::vector<CsvDisplayRow>&, const TickOutcome&)> on_display;
+    std::function<void(const TickOutcome&)> on_payload;
+};
+
+class CsvLiveSyncController {
+public:
+    // `clock`, `runner`, `client` and `settings_store` must outlive the controller and its tasks.
+    CsvLiveSyncController(UiClock& clock, BackgroundRunner& runner, ApiClient& client, long long match_id,
+                          DetailProvider detail_provider, std::string csv_directory,
+                          std::optional<double> interval_sec = std::nullopt, LiveSyncCallbacks callbacks = {},
+                          const SettingsSource* settings_store = nullptr, TickErrorReporter error_reporter = {});
+    ~CsvLiveSyncController();
+    CsvLiveSyncController(const CsvLiveSyncController&) = delete;
+    CsvLiveSyncController& operator=(const CsvLiveSyncController&) = delete;
+
+    void start();
+    void stop();
+
+    bool stopped() const;
+    double interval_sec() const;
+    LiveSyncStatus last_status() const;
+    std::optional<double> next_tick_at() const;
+    std::optional<double> seconds_until_next() const;
+    // The newest `limit` log lines, oldest first, joined with line feeds.
+    std::string get_log_text(int limit = 80) const;
+    LiveResultsSync& sync();
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace zbl

@@ -1,0 +1,158 @@
+#include "live/results_body.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "services/results_payload.hpp"
+
+namespace zbl {
+
+namespace {
+
+void write_canonical(const Json& value, std::string& out) {
+    if (value.is_object()) {
+        std::vector<const std::pair<const std::string, Json>*> items;
+        items.reserve(value.size());
+        for (const auto& item : value.get_ref<const Json::object_t&>()) items.push_back(&item);
+        // std::string compares bytes as unsigned, which for UTF-8 is code-point order.
+        std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        out += '{';
+        bool first = true;
+        for (const auto* item : items) {
+            if (!first) out += ',';
+            first = false;
+            out += Json(item->first).dump(-1, ' ', false, Json::error_handler_t::replace);
+            out += ':';
+            write_canonical(item->second, out);
+        }
+        out += '}';
+    } else if (value.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first) out += ',';
+            first = false;
+            write_canonical(element, out);
+        }
+        out += ']';
+    } else {
+        out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+}
+
+bool absent(const Json* value) { return value == nullptr || value->is_null(); }
+
+long long stored_lane_value(const Json* value, const char* key) {
+    if (absent(value)) return 0;
+    if (value->is_string() && value->get_ref<const std::string&>().empty()) return 0;
+    if (auto whole = json_to_int(*value)) return *whole;
+    if (value->is_number_float()) {
+        const double number = value->get<double>();
+        if (std::isfinite(number) && std::fabs(number) < 9.0e18) return static_cast<long long>(number);
+    }
+    throw LaneValueError("Neplatná hodnota dráhy ze serveru (" + std::string(key) + "): " + json_plain_text(*value));
+}
+
+std::optional<Json> stored_player_item(const Json& result) {
+    std::optional<long long> player_id;
+    if (const Json* player = json_member(result, "player"); player && !absent(json_member(*player, "id")))
+        player_id = json_to_int(*json_member(*player, "id"));
+    else if (const Json* id = json_member(result, "playerId"); !absent(id))
+        player_id = json_to_int(*id);
+    if (!player_id) return std::nullopt;
+
+    Json lanes = Json::array();
+    if (const Json* lane_results = json_member(result, "laneResults"); lane_results && lane_results->is_array()) {
+        for (const Json& lane : *lane_results) {
+            const Json* full = json_member(lane, "full");
+            const Json* spare = json_member(lane, "spare");
+            const Json* errors = json_member(lane, "errors");
+            if (absent(full) && absent(spare) && absent(errors)) continue;
+            const Json* number = json_member(lane, "laneNumber");
+            Json item = Json::object();
+            item["laneNumber"] = number ? *number : Json(nullptr);
+            item["full"] = stored_lane_value(full, "full");
+            item["spare"] = stored_lane_value(spare, "spare");
+            item["errors"] = stored_lane_value(errors, "errors");
+            lanes.push_back(std::move(item));
+        }
+    }
+    if (lanes.empty()) return std::nullopt;
+
+    Json item = Json::object();
+    item["playerId"] = *player_id;
+    item["lanes"] = std::move(lanes);
+    const Json* substitute_id = json_member(result, "substituteId");
+    if (absent(substitute_id)) {
+        const Json* substitute = json_member(result, "substitute");
+        substitute_id = substitute && substitute->is_object() ? json_member(*substitute, "id") : nullptr;
+    }
+    if (!absent(substitute_id)) {
+        const auto as_int = json_to_int(*substitute_id);
+        item["substituteId"] = as_int ? Json(*as_int) : *substitute_id;
+        if (const Json* at = json_member(result, "substituteAtThrow"); !absent(at)) {
+            if (const auto at_int = json_to_int(*at)) item["substituteAtThrow"] = *at_int;
+        }
+    }
+    return item;
+}
+
+}  // namespace
+
+std::string canonical_json(const Json& value) {
+    std::string out;
+    write_canonical(value, out);
+    return out;
+}
+
+std::string fingerprint_payload(const Json& body) {
+    const std::string text = canonical_json(body);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 selhalo");
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += HEX[digest[i] >> 4];
+        hex += HEX[digest[i] & 0x0F];
+    }
+    return hex;
+}
+
+const Json& results_side(const Json& body, const char* side) {
+    static const Json EMPTY = Json::array();
+    const Json* list = json_member(body, side);
+    return list && list->is_array() ? *list : EMPTY;
+}
+
+Json merge_results_payload(const Json& base, const Json& update) {
+    Json out = Json::object();
+    for (const char* side : {"home", "away"}) {
+        const Json& mine = results_side(update, side);
+        out[side] = !mine.empty() ? mine : results_side(base, side);
+    }
+    return out;
+}
+
+Json results_response_to_payload(const Json& data) {
+    Json body = {{"home", Json::array()}, {"away", Json::array()}};
+    const Json* items = json_member(data, "items");
+    if (!items || !items->is_array()) return body;
+    for (const Json& side : *items) {
+        const Json* is_home = json_member(side, "isHome");
+        Json& list = body[is_home && json_truthy(*is_home) ? "home" : "away"];
+        const Json* results = json_member(side, "playerResults");
+        if (!results || !results->is_array()) continue;
+        for (const Json& result : *results)
+            if (auto item = stored_player_item(result)) list.push_back(std::move(*item));
+    }
+    return body;
+}
+
+}  // namespace zbl
