@@ -23,7 +23,7 @@ void SignedInStub::answer(const std::string& method, const std::string& path, Js
     rule.method = method;
     rule.path = path;
     rule.status = status;
-    rule.json_body = std::move(body);
+    if (status != 204) rule.json_body = std::move(body);  // a 204 carries no body at all
     rule.headers = std::move(headers);
     rule.times = 1;
     server.add_fault(std::move(rule));

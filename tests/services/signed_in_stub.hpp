@@ -14,7 +14,7 @@ class SignedInStub {
 public:
     SignedInStub();
 
-    // The next request to `path` (any query) is answered with `status` and `body`.
+    // The next request to `path` (any query) is answered with `status` and `body` (none for 204).
     void answer(const std::string& method, const std::string& path, Json body, int status = 200,
                 std::vector<std::pair<std::string, std::string>> headers = {});
 
