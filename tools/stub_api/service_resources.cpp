@@ -1,6 +1,9 @@
 // The data resources of the stand-in service: seasons, competitions, matches and what hangs off a
 // match, each answered for the caller's active role as the real service scopes them.
+#include <utf8proc.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/text.hpp"
 #include "service.hpp"
@@ -9,6 +12,18 @@
 namespace zbl::stub {
 
 namespace {
+
+// Case-folded text, so a search for "čer" finds "Čermák" as the real service's search does.
+std::string fold_case(const std::string& text) {
+    utf8proc_uint8_t* folded = nullptr;
+    const auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                     static_cast<utf8proc_ssize_t>(text.size()), &folded,
+                                     static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_STABLE));
+    if (length < 0) return to_lower_ascii(text);
+    std::string out(reinterpret_cast<const char*>(folded), static_cast<size_t>(length));
+    std::free(folded);
+    return out;
+}
 
 const std::set<std::string> FINISHED = {"FINISHED", "COMPLETED", "PLAYED"};
 const std::set<std::string> MATCH_INCLUDE_NAMES = {"competition", "competition.season", "homeTeam", "awayTeam",
@@ -381,13 +396,13 @@ ApiReply Service::list_members(const ApiRequest& request) const {
             return bad_param("player", "Expected a boolean.");
         }
     }
-    const std::string search = to_lower_ascii(trim(param(request, "search").value_or("")));
+    const std::string search = fold_case(trim(param(request, "search").value_or("")));
     std::vector<Json> items;
     for (const Json& member : data_["members"]) {
         if (club_id >= 0 && int_member(member, "clubId") != club_id) continue;
         if (players_only && member.value("isPlayer", true) != *players_only) continue;
         Json view = member_view(member);
-        if (!search.empty() && to_lower_ascii(view["fullName"].get<std::string>()).find(search) == std::string::npos) {
+        if (!search.empty() && fold_case(view["fullName"].get<std::string>()).find(search) == std::string::npos) {
             continue;
         }
         items.push_back(view);

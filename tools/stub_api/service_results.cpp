@@ -176,7 +176,7 @@ ApiReply Service::put_results(const ApiRequest& request, const Caller& caller, c
     // may have landed while the client saw only a broken connection.
     std::string key;
     if (auto header = request.headers.find("Idempotency-Key"); header != request.headers.end()) key = trim(header->second);
-    const std::string idempotency_slot = std::to_string(match_id) + "|" + key;
+    const std::string idempotency_slot = caller.account->email + "|" + std::to_string(match_id) + "|" + key;
     if (!key.empty()) {
         auto seen = idempotency_.find(idempotency_slot);
         if (seen != idempotency_.end()) {
