@@ -183,7 +183,7 @@ PushResult LiveResultsSync::push_payload(const Json& body, bool force) {
     }
 
     if (resolve_simulate()) return simulate_send(completed, fingerprint, etag);
-    return real_send(completed, fingerprint, etag);
+    return real_send(body, completed, fingerprint, etag);
 }
 
 PushResult LiveResultsSync::simulate_send(const Json& body, const std::string& fingerprint,
@@ -207,9 +207,10 @@ PushResult LiveResultsSync::simulate_send(const Json& body, const std::string& f
     return result;
 }
 
-LiveResultsSync::SendOutcome LiveResultsSync::send_with_retry(const Json& body, const std::optional<std::string>& etag) {
+LiveResultsSync::SendOutcome LiveResultsSync::send_with_retry(const Json& local, const Json& body,
+                                                              const std::optional<std::string>& etag) {
     try {
-        return {save_match_results(client_, match_id_, body, etag, new_idempotency_key()), body};
+        return {save_match_results(client_, match_id_, body, etag, new_idempotency_key()), body, false};
     } catch (const AuthenticationError&) {
         throw;
     } catch (const ApiError& failure) {
@@ -218,16 +219,18 @@ LiveResultsSync::SendOutcome LiveResultsSync::send_with_retry(const Json& body, 
     zbl_log("live sync 412 – načítám čerstvý ETag a zkouším znovu");
     ApiResponse fresh = get_match_results(client_, match_id_);
     Json server_body = results_response_to_payload(fresh.data);
-    Json merged = merge_results_payload(server_body, body);
+    // Only what the console shows wins over the fresh read: a side that the completion took from
+    // our older copy of the server's results must not overwrite what someone else wrote since.
+    Json merged = merge_results_payload(server_body, local);
     {
         std::lock_guard lock(mutex_);
         etag_ = fresh.etag;
         last_sent_body_ = std::move(server_body);
     }
-    return {save_match_results(client_, match_id_, merged, fresh.etag, new_idempotency_key()), std::move(merged)};
+    return {save_match_results(client_, match_id_, merged, fresh.etag, new_idempotency_key()), std::move(merged), true};
 }
 
-PushResult LiveResultsSync::real_send(const Json& body, const std::string& fingerprint,
+PushResult LiveResultsSync::real_send(const Json& local, const Json& body, const std::string& fingerprint,
                                       const std::optional<std::string>& etag) {
     zbl_log("live sync push match={0} etag={1} fp={2}… home={3} away={4}", match_id_, etag_text(etag),
             short_fp(fingerprint), results_side(body, "home").size(), results_side(body, "away").size());
@@ -235,12 +238,14 @@ PushResult LiveResultsSync::real_send(const Json& body, const std::string& finge
     result.payload = body;
     result.fingerprint = fingerprint;
     try {
-        SendOutcome sent = send_with_retry(body, etag);
+        SendOutcome sent = send_with_retry(local, body, etag);
         const std::optional<std::string> new_etag = sent.response.etag ? sent.response.etag : etag;
         {
             std::lock_guard lock(mutex_);
             etag_ = new_etag;
-            last_fingerprint_ = fingerprint;
+            // After a 412 the body that went out is the merged one; the next tick completes its body
+            // from it, so that is the state an unchanged console must match.
+            last_fingerprint_ = sent.retried ? fingerprint_payload(sent.body) : fingerprint;
             last_sent_body_ = sent.body;
             last_error_.reset();
             last_ok_at_ = wall_clock_now();

@@ -62,14 +62,16 @@ private:
     struct SendOutcome {
         ApiResponse response;
         Json body;  // the body of the request that succeeded
+        bool retried = false;
     };
 
     Json complete_body(const Json& body);
     Json load_baseline();
     bool resolve_simulate();
     PushResult simulate_send(const Json& body, const std::string& fingerprint, const std::optional<std::string>& etag);
-    PushResult real_send(const Json& body, const std::string& fingerprint, const std::optional<std::string>& etag);
-    SendOutcome send_with_retry(const Json& body, const std::optional<std::string>& etag);
+    PushResult real_send(const Json& local, const Json& body, const std::string& fingerprint,
+                         const std::optional<std::string>& etag);
+    SendOutcome send_with_retry(const Json& local, const Json& body, const std::optional<std::string>& etag);
     void record_error(const std::string& text, bool auth);
 
     ApiClient& client_;

@@ -1,0 +1,234 @@
+// The live sync against the stand-in service over loopback, reading back what it received.
+#include "live/live_results_sync.hpp"
+
+#include <gtest/gtest.h>
+
+#include "api/auth.hpp"
+#include "stub_api/stub_server.hpp"
+#include "support/test_support.hpp"
+
+namespace zbl {
+namespace {
+
+constexpr long long MATCH = 1003;
+constexpr const char* RESULTS = "/matches/1003/results";
+
+Json lanes(long long full, long long spare, long long errors, long long lane = 1) {
+    return Json::array({{{"laneNumber", lane}, {"full", full}, {"spare", spare}, {"errors", errors}}});
+}
+Json item(long long player, const Json& player_lanes) { return {{"playerId", player}, {"lanes", player_lanes}}; }
+PlayerEntry entry(long long player, long long full, long long spare = 0, long long errors = 0) {
+    return PlayerEntry{player, {LaneEntry{1, full, spare, errors}}};
+}
+
+struct SyncTest : ::testing::Test {
+    stub::StubServer server{stub::default_fixture()};
+    ApiClient client{server.base_url()};
+    const Json server_home = Json::array({item(4101, lanes(100, 40, 2))});
+    const Json server_away = Json::array({item(4501, lanes(90, 35, 1)), item(4502, lanes(88, 30, 0))});
+
+    void SetUp() override {
+        login(client, "rozhodci@zbl-kuzelky.cz", "Rozhodci-2026");
+        server.set_match_results(MATCH, {{"home", server_home}, {"away", server_away}});
+        server.clear_requests();
+    }
+    std::vector<stub::RecordedRequest> traffic() const { return server.requests(); }
+    size_t puts() const { return server.count("PUT", RESULTS); }
+    size_t gets() const { return server.count("GET", RESULTS); }
+    LiveResultsSync make(std::optional<bool> simulate = false) { return LiveResultsSync(client, MATCH, 4.0, nullptr, simulate); }
+};
+
+TEST_F(SyncTest, HomeOnlyReadsTheBaselineAndKeepsTheServersAwaySide) {
+    LiveResultsSync sync = make();
+    const std::string etag_before = server.match_etag(MATCH);
+    const PushResult result = sync.push_home_away({entry(4101, 120, 45, 1)}, {});
+    ASSERT_TRUE(result.ok) << result.error.value_or("");
+    EXPECT_TRUE(result.changed);
+    EXPECT_FALSE(result.skipped);
+    EXPECT_EQ(result.fingerprint->size(), 64u);
+
+    const auto sent = traffic();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].method, "GET");
+    EXPECT_EQ(sent[1].method, "PUT");
+    EXPECT_EQ(sent[1].header("If-Match"), etag_before);
+    EXPECT_EQ(sent[1].header("Idempotency-Key").size(), 36u);
+    EXPECT_EQ(sent[1].json()->at("away"), server_away);
+    EXPECT_EQ(server.match_results(MATCH)["home"], Json::array({item(4101, lanes(120, 45, 1))}));
+    EXPECT_EQ(server.match_results(MATCH)["away"], server_away);
+    EXPECT_EQ(result.etag, server.match_etag(MATCH));
+    EXPECT_EQ(sync.etag(), server.match_etag(MATCH));
+
+    // Same state on the next tick: nothing goes out.
+    const PushResult again = sync.push_home_away({entry(4101, 120, 45, 1)}, {});
+    EXPECT_TRUE(again.ok && again.skipped);
+    EXPECT_EQ(again.reason, "unchanged");
+    EXPECT_EQ(sync.last_skip_reason(), "unchanged");
+    EXPECT_EQ(traffic().size(), 2u);
+}
+
+TEST_F(SyncTest, BothSidesEmptySendsNothingAndReadsNothing) {
+    LiveResultsSync sync = make();
+    const PushResult result = sync.push_home_away({}, {});
+    EXPECT_TRUE(result.ok && result.skipped);
+    EXPECT_EQ(result.reason, "empty");
+    EXPECT_FALSE(result.changed);
+    EXPECT_TRUE(traffic().empty());
+}
+
+TEST_F(SyncTest, BothSidesFromTheStartWriteWithoutIfMatch) {
+    LiveResultsSync sync = make();
+    ASSERT_TRUE(sync.push_home_away({entry(4101, 1)}, {entry(4501, 2)}).ok);
+    const auto sent = traffic();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "PUT");
+    EXPECT_FALSE(sent[0].has_header("If-Match"));
+}
+
+TEST_F(SyncTest, StaleETagIsResolvedByOneReReadAndTheServersSideIsKept) {
+    LiveResultsSync sync = make();
+    ASSERT_TRUE(sync.push_home_away({entry(4101, 1)}, {}).ok);
+    // Someone else writes the away side meanwhile: our ETag is stale now.
+    const Json their_away = Json::array({item(4503, lanes(70, 20, 3))});
+    server.set_match_results(MATCH, {{"home", server.match_results(MATCH)["home"]}, {"away", their_away}});
+    const std::string fresh_etag = server.match_etag(MATCH);
+    server.clear_requests();
+
+    const PushResult result = sync.push_home_away({entry(4101, 2)}, {});
+    ASSERT_TRUE(result.ok) << result.error.value_or("");
+    auto sent = traffic();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].method + sent[1].method + sent[2].method, "PUTGETPUT");
+    EXPECT_EQ(sent[2].header("If-Match"), fresh_etag);
+    EXPECT_NE(sent[0].header("Idempotency-Key"), sent[2].header("Idempotency-Key"));
+    EXPECT_EQ(server.match_results(MATCH)["away"], their_away);
+
+    // The same console state next tick: the merged body is what the server has, nothing goes out.
+    server.clear_requests();
+    EXPECT_EQ(sync.push_home_away({entry(4101, 2)}, {}).reason, "unchanged");
+    EXPECT_TRUE(traffic().empty());
+
+    // A later home change still carries that away side, never an empty one.
+    ASSERT_TRUE(sync.push_home_away({entry(4101, 3)}, {}).ok);
+    sent = traffic();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].json()->at("away"), their_away);
+}
+
+TEST_F(SyncTest, SecondPreconditionFailureIsAnApiFailure) {
+    LiveResultsSync sync = make();
+    stub::FaultRule rule;
+    rule.method = "PUT";
+    rule.path = RESULTS;
+    rule.status = 412;
+    rule.json_body = Json{{"code", 412}, {"title", "Precondition Failed"}};
+    rule.times = 2;
+    server.add_fault(rule);
+    const PushResult result = sync.push_home_away({entry(4101, 1)}, {entry(4501, 1)});
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason, "api");
+    EXPECT_EQ(result.status_code, 412);
+    EXPECT_EQ(puts(), 2u);
+    EXPECT_EQ(gets(), 1u);
+    EXPECT_EQ(server.match_results(MATCH)["home"], server_home);
+}
+
+TEST_F(SyncTest, AuthenticationFailureOnTheWriteStopsTheSyncForGood) {
+    LiveResultsSync sync = make();
+    stub::FaultRule rule;
+    rule.method = "PUT";
+    rule.path = RESULTS;
+    rule.status = 401;
+    rule.json_body = Json{{"code", 1012}, {"title", "Unauthorized"}, {"detail", "Invalid JWT Token"}};
+    rule.times = 0;
+    server.add_fault(rule);
+    ASSERT_TRUE(sync.try_begin());
+    const PushResult result = sync.push_home_away({entry(4101, 1)}, {entry(4501, 1)});
+    sync.end();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason, "auth");
+    EXPECT_TRUE(result.error.has_value());
+    EXPECT_TRUE(sync.auth_failed());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(sync.try_begin());
+        EXPECT_EQ(sync.last_skip_reason(), "auth_failed");
+    }
+}
+
+TEST_F(SyncTest, AuthenticationFailureOfTheBaselineIsRetriedNextTime) {
+    LiveResultsSync sync = make();
+    stub::FaultRule rule;
+    rule.method = "GET";
+    rule.path = RESULTS;
+    rule.status = 401;
+    rule.json_body = Json{{"code", 1012}, {"title", "Unauthorized"}};
+    rule.times = 0;
+    server.add_fault(rule);
+    const PushResult result = sync.push_home_away({entry(4101, 1)}, {});
+    EXPECT_EQ(result.reason, "baseline");
+    EXPECT_EQ(result.status_code, 401);
+    EXPECT_FALSE(sync.auth_failed());
+    EXPECT_EQ(puts(), 0u);
+
+    server.clear_faults();
+    const size_t gets_before = gets();
+    ASSERT_TRUE(sync.push_home_away({entry(4101, 1)}, {}).ok);
+    EXPECT_EQ(gets(), gets_before + 1);
+    EXPECT_EQ(server.match_results(MATCH)["away"], server_away);
+}
+
+TEST_F(SyncTest, NetworkFailureKeepsTheFingerprintSoTheSameBodyGoesOutAgain) {
+    LiveResultsSync sync = make();
+    stub::FaultRule rule;
+    rule.method = "PUT";
+    rule.path = RESULTS;
+    rule.drop_connection = true;
+    rule.times = 0;
+    server.add_fault(rule);
+    const PushResult failed = sync.push_home_away({entry(4101, 1)}, {entry(4501, 1)});
+    server.clear_faults();
+    const size_t puts_before = puts();
+    EXPECT_EQ(failed.reason, "api");
+    EXPECT_FALSE(failed.status_code.has_value());
+    EXPECT_EQ(failed.error->rfind("Síťová chyba: ", 0), 0u) << *failed.error;
+
+    const PushResult retried = sync.push_home_away({entry(4101, 1)}, {entry(4501, 1)});
+    EXPECT_TRUE(retried.ok && retried.changed);
+    EXPECT_EQ(puts(), puts_before + 1);
+    EXPECT_EQ(server.match_results(MATCH)["home"], Json::array({item(4101, lanes(1, 0, 0))}));
+}
+
+TEST_F(SyncTest, SimulateModeSendsNothing) {
+    test::LogCapture log;
+    LiveResultsSync home_only = make(true);
+    const PushResult first = home_only.push_home_away({entry(4101, 1)}, {});
+    EXPECT_TRUE(first.ok && first.simulated && first.changed);
+    EXPECT_EQ(first.etag, "sim-baseline");
+
+    LiveResultsSync both = make(true);
+    const PushResult a = both.push_home_away({entry(4101, 1)}, {entry(4501, 1)});
+    ASSERT_TRUE(a.etag.has_value());
+    EXPECT_EQ(*a.etag, "sim-" + a.fingerprint->substr(0, 12));
+    const PushResult b = both.push_home_away({entry(4101, 2)}, {entry(4501, 1)});
+    EXPECT_TRUE(b.simulated);
+    EXPECT_EQ(b.etag, a.etag);
+
+    EXPECT_TRUE(traffic().empty());
+    EXPECT_TRUE(log.contains("live sync SIMULATE mode match=1003 (bez PUT na ZBL)"));
+    EXPECT_TRUE(log.contains("live sync SIMULATE – prázdný baseline (bez GET) match=1003"));
+    EXPECT_TRUE(log.contains("SIMULATE upload match=1003 etag=sim-baseline fp=" + first.fingerprint->substr(0, 12) +
+                             "… home=1 away=0"));
+}
+
+TEST_F(SyncTest, InFlightFlagAdmitsOnePushAtATime) {
+    LiveResultsSync sync = make();
+    EXPECT_TRUE(sync.try_begin());
+    EXPECT_FALSE(sync.try_begin());
+    EXPECT_EQ(sync.last_skip_reason(), "in_flight");
+    sync.end();
+    EXPECT_TRUE(sync.try_begin());
+    EXPECT_FALSE(sync.last_skip_reason().has_value());
+}
+
+}  // namespace
+}  // namespace zbl
