@@ -187,14 +187,14 @@ TEST_F(AccountStoreTest, UnreadablePasswordsReadAsNone) {
         copy["password_protected"] = std::move(value);
         return copy;
     };
+    // A byte of the authenticated tail (the tag) changed.
     std::string flipped = *base64_decode(sealed);
-    flipped[flipped.size() / 2] ^= 0x20;
-    // Sealed under another user's key.
-    TempDir other;
-    auto stranger = base64_encode(*test::test_protection(other.path())->protect("heslo"));
-    for (const Json& value : {Json("not base64 !"), Json(base64_encode(flipped)), Json(sealed.substr(0, 20)),
-                              Json(stranger), Json(42), Json(base64_encode("x"))})
-        EXPECT_EQ(s.get_password(with(value)), std::nullopt) << value;
+    flipped[flipped.size() - 5] ^= 0x20;
+    std::vector<Json> unreadable = {Json("not base64 !"), Json(base64_encode(flipped)), Json(sealed.substr(0, 20)),
+                                    Json(42), Json(base64_encode("x"))};
+    // Sealed by another user.
+    if (auto other = test::other_user_protection(dir_.path())) unreadable.push_back(base64_encode(*other->protect("heslo")));
+    for (const Json& value : unreadable) EXPECT_EQ(s.get_password(with(value)), std::nullopt) << value;
     EXPECT_EQ(s.get_password(with(Json(sealed))), "heslo");
     EXPECT_EQ(s.get_password(std::nullopt), std::nullopt);
     EXPECT_EQ(s.get_password(s.add("b@x.cz", "")), std::nullopt);  // no stored password

@@ -10,4 +10,8 @@ std::shared_ptr<const PasswordProtection> test_protection(const std::filesystem:
     return std::make_shared<UserKeyProtection>(options);
 }
 
+std::shared_ptr<const PasswordProtection> other_user_protection(const std::filesystem::path& dir) {
+    return test_protection(dir / "other-user");
+}
+
 }  // namespace zbl::test

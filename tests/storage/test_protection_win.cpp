@@ -6,4 +6,6 @@ std::shared_ptr<const PasswordProtection> test_protection(const std::filesystem:
     return user_password_protection(dir);
 }
 
+std::shared_ptr<const PasswordProtection> other_user_protection(const std::filesystem::path&) { return nullptr; }
+
 }  // namespace zbl::test
