@@ -1,0 +1,273 @@
+#include "services/browse_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "api/resources.hpp"
+#include "services/service_error.hpp"
+#include "storage/account_store.hpp"
+#include "stub_api/stub_server.hpp"
+#include "support/test_support.hpp"
+
+namespace zbl {
+namespace {
+
+constexpr const char* JAN = "spravce@sokol-husovice.cz";
+constexpr const char* PETRA = "predseda@kuzelky-vysocina.cz";
+constexpr const char* KAREL = "rozhodci@zbl-kuzelky.cz";
+
+class BrowseServiceTest : public testing::Test {
+protected:
+    stub::StubServer stub{stub::load_fixture_file(test::fixture_path("browse_accounts.json").string())};
+    test::TempDir dir;
+    AccountStore store{dir / "accounts.json"};
+    AppSession session{stub.base_url()};
+    BrowseService service{session, &store, [] { return LocalDateTime{"2026-12-20", "12:00"}; }};
+
+    Json account_with(const char* email) {
+        for (const Json& account : store.list_accounts())
+            if (account.value("email", "") == email) return account;
+        throw std::runtime_error("no stored account");
+    }
+    std::optional<std::string> password_of(const Json& account) { return store.get_password(account); }
+};
+
+TEST_F(BrowseServiceTest, AllAccountsOverviewGathersEachMatchOnceAndRestoresTheActiveAccount) {
+    store.add(JAN, "Husovice-2026", "Jan Novák");
+    store.add(KAREL, "", "Karel Svoboda");  // no stored password
+    store.add(PETRA, "Vysocina-2026", "Petra Dvořáková");
+    Json jan = account_with(JAN);
+    store.set_active(jan["id"].get<std::string>());
+    store.save(1, 11, 1001);
+    stub.clear_requests();
+
+    auto getter = [this](const Json& account) { return password_of(account); };
+    auto result = service.fetch_matches_overview_all_accounts(store.list_accounts(), getter, false, jan,
+                                                              std::string("Husovice-2026"));
+
+    struct Expected {
+        long long id;
+        const char* account;
+        long long club;
+    };
+    // Upcoming first; 1001 is seen by both accounts and stays with the first one, 1003 by both of
+    // Petra's clubs and stays with the first club.
+    const Expected expected[] = {{1001, "Jan Novák", 41},
+                                 {1003, "Petra Dvořáková", 42},
+                                 {1002, "Petra Dvořáková", 42},
+                                 {1004, "Petra Dvořáková", 43},
+                                 {1005, "Jan Novák", 41}};
+    ASSERT_EQ(result.matches.size(), std::size(expected));
+    EXPECT_EQ(result.count, std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const Match& m = result.matches[i];
+        EXPECT_EQ(m.id, expected[i].id);
+        EXPECT_EQ(m.account_name, expected[i].account);
+        EXPECT_EQ(m.account_club_id, expected[i].club);
+        EXPECT_EQ(m.account_id, std::string(expected[i].account) == "Jan Novák"
+                                    ? jan["id"].get<std::string>()
+                                    : account_with(PETRA)["id"].get<std::string>());
+    }
+    EXPECT_EQ(result.errors, std::vector<std::string>{"Karel Svoboda: chybí přihlašovací údaje"});
+
+    // Back in Jan's club-manager role with the active season selected.
+    ASSERT_TRUE(session.user().has_value());
+    EXPECT_EQ((*session.user())["email"], JAN);
+    EXPECT_EQ((*session.user())["activeRole"]["id"], 12);
+    ASSERT_TRUE(session.selected_season().has_value());
+    EXPECT_EQ(session.selected_season()->id, 1);
+    // The run passed through Petra's account: nothing of it lands in Jan's remembered selection.
+    auto stored = store.load_selection(jan["id"].get<std::string>());
+    EXPECT_EQ((*stored)["season_id"], 1);
+    EXPECT_EQ((*stored)["competition_id"], 11);
+    EXPECT_EQ((*stored)["match_id"], 1001);
+
+    // Exactly the requests the sequence implies: three logins (Jan, Petra, Jan again), a role
+    // switch for Jan, for Petra's second club and for Jan's return, and the lists of each pass.
+    EXPECT_EQ(stub.count("POST", "/auth/login"), 3u);
+    EXPECT_EQ(stub.count("GET", "/auth/me"), 6u);
+    EXPECT_EQ(stub.count("POST", "/auth/switch-role"), 3u);
+    EXPECT_EQ(stub.count("GET", "/seasons"), 5u);
+    EXPECT_EQ(stub.count("GET", "/competitions"), 4u);
+    EXPECT_EQ(stub.count("GET", "/matches"), 4u);
+    EXPECT_EQ(stub.count("GET", "/matches/1001"), 1u);
+    EXPECT_EQ(stub.requests().size(), 26u);
+}
+
+TEST_F(BrowseServiceTest, OverviewFailsWhenNoAccountCanBeLoaded) {
+    store.add(JAN, "wrong", "Jan Novák");
+    store.add(PETRA, "", "");
+    auto getter = [this](const Json& account) { return password_of(account); };
+    try {
+        service.fetch_matches_overview_all_accounts(store.list_accounts(), getter);
+        FAIL() << "expected a failure";
+    } catch (const ServiceError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Nepodařilo se načíst zápasy z žádného účtu:\n"
+                  "Jan Novák: Přihlášení vypršelo nebo je neplatné. (HTTP 401)\n" +
+                      std::string(PETRA) + ": chybí přihlašovací údaje");
+    }
+}
+
+TEST_F(BrowseServiceTest, DetailIsNeverReadHalfUnderAnotherAccount) {
+    store.add(JAN, "Husovice-2026", "Jan Novák");
+    store.add(PETRA, "Vysocina-2026", "Petra Dvořáková");
+    Json jan = account_with(JAN);
+    service.login_account(jan, std::string("Husovice-2026"));
+    auto match = get_match(session.client(), 1001);
+    stub.clear_requests();
+
+    std::atomic<bool> done{false};
+    std::thread overview([&] {
+        auto getter = [this](const Json& account) { return password_of(account); };
+        try {
+            for (int i = 0; i < 3; ++i)
+                service.fetch_matches_overview_all_accounts(store.list_accounts(), getter, false, jan,
+                                                            std::string("Husovice-2026"));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "overview failed: " << e.what();
+        }
+        done = true;
+    });
+    int details = 0;
+    while (!done || details < 3) {
+        try {
+            service.fetch_match_detail(match);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "detail failed mid-overview: " << e.what();
+        }
+        ++details;
+    }
+    overview.join();
+
+    // A detail's requests come in one run, all with one bearer token: one account, one role.
+    auto requests = stub.requests();
+    size_t runs = 0;
+    for (size_t i = 0; i < requests.size();) {
+        if (!requests[i].path.starts_with("/matches/1001")) {
+            ++i;
+            continue;
+        }
+        std::string token = requests[i].header("Authorization");
+        size_t j = i;
+        while (j < requests.size() && requests[j].path.starts_with("/matches/1001")) {
+            EXPECT_EQ(requests[j].header("Authorization"), token) << requests[j].path;
+            ++j;
+        }
+        ++runs;
+        i = j;
+    }
+    EXPECT_GE(runs, 1u);
+}
+
+TEST_F(BrowseServiceTest, SwitchToClubTakesTheMatchingClubManagerRoleOnce) {
+    service.login(JAN, "Husovice-2026");
+    EXPECT_EQ((*session.user())["activeRole"]["id"], 11);
+
+    auto profile = service.switch_to_club(Json("41"));
+    ASSERT_TRUE(profile.has_value());
+    EXPECT_EQ((*profile)["activeRole"]["id"], 12);
+    ASSERT_EQ(stub.count("POST", "/auth/switch-role"), 1u);
+
+    for (const Json& club : {Json(41), Json("abc"), Json(99), Json()}) service.switch_to_club(club);
+    EXPECT_EQ(stub.count("POST", "/auth/switch-role"), 1u);  // already active, unknown or unusable
+}
+
+TEST_F(BrowseServiceTest, SelectionIsRememberedWithLabelsAndClearedByRoleSwitch) {
+    store.add(JAN, "Husovice-2026", "Jan Novák");
+    service.login(JAN, "Husovice-2026");
+    service.switch_to_club(41);
+    auto season = service.ensure_active_season();
+    ASSERT_TRUE(season.has_value());
+    auto competitions = list_competitions(session.client(), season->id);
+    ASSERT_FALSE(competitions.empty());
+    service.select_competition(competitions.front());
+    service.select_match(get_match(session.client(), 1001));
+
+    auto stored = store.load();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ((*stored)["season_id"], 1);
+    EXPECT_EQ((*stored)["season_name"], "2026/2027");
+    EXPECT_EQ((*stored)["competition_id"], 11);
+    EXPECT_EQ((*stored)["competition_name"], "Krajská liga – Jihomoravský kraj");
+    EXPECT_EQ((*stored)["competition_short"], "Krajská liga");
+    EXPECT_EQ((*stored)["match_id"], 1001);
+    EXPECT_EQ((*stored)["match_label"], "2027-01-09 10:00:00 Sokol Husovice A vs Slavia Třebíč A");
+
+    // Season only: null ids and empty labels below it.
+    service.select_season(season);
+    stored = store.load();
+    EXPECT_TRUE((*stored)["competition_id"].is_null());
+    EXPECT_TRUE((*stored)["match_id"].is_null());
+    EXPECT_EQ((*stored)["competition_name"], "");
+    EXPECT_EQ((*stored)["match_label"], "");
+
+    service.switch_role(11);
+    stored = store.load();
+    EXPECT_TRUE((*stored)["season_id"].is_null());
+    EXPECT_EQ((*stored)["season_name"], "");
+    EXPECT_FALSE(session.selected_season().has_value());
+}
+
+TEST_F(BrowseServiceTest, RestoreFindsStoredSelectionAndStopsAtWhatIsGone) {
+    store.add(JAN, "Husovice-2026", "Jan Novák");
+    service.login_account(account_with(JAN), std::string("Husovice-2026"));
+
+    store.save(1, 11, 1001);
+    service.restore_selection();
+    ASSERT_TRUE(session.selected_match().has_value());
+    EXPECT_EQ(session.selected_match()->id, 1001);
+    EXPECT_EQ(session.selected_competition()->id, 11);
+
+    // A match that cannot be read leaves the match empty, the rest restored.
+    store.save(Json("1"), Json("11"), 999999);
+    service.restore_selection();
+    EXPECT_EQ(session.selected_competition()->id, 11);
+    EXPECT_FALSE(session.selected_match().has_value());
+
+    // A season no longer listed leaves the session as it was.
+    store.save(77, 11, 1001);
+    service.restore_selection();
+    EXPECT_EQ(session.selected_season()->id, 1);
+    EXPECT_EQ(session.selected_competition()->id, 11);
+}
+
+TEST_F(BrowseServiceTest, EnsureActiveSeasonClearsTheCompetitionBelowIt) {
+    service.login(JAN, "Husovice-2026");
+    service.switch_to_club(41);
+    auto seasons = service.fetch_seasons();
+    ASSERT_EQ(seasons.size(), 2u);
+    EXPECT_TRUE(seasons.front().active);  // active first
+    service.select_season(seasons.back());
+    service.select_competition(list_competitions(session.client(), seasons.back().id).front());
+
+    auto active = service.ensure_active_season();
+    ASSERT_TRUE(active.has_value());
+    EXPECT_EQ(active->id, 1);
+    EXPECT_FALSE(session.selected_competition().has_value());
+}
+
+TEST_F(BrowseServiceTest, PlainFailuresCarryCzechMessages) {
+    auto expect_message = [](auto&& call, const char* message) {
+        try {
+            call();
+            ADD_FAILURE() << "expected: " << message;
+        } catch (const ServiceError& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    };
+    expect_message([&] { service.login_account(Json{{"email", JAN}}, std::string()); },
+                   "Účet nemá e-mail nebo heslo.");
+    expect_message([&] { service.login_account(Json{{"email", "  "}}, std::string("x")); },
+                   "Účet nemá e-mail nebo heslo.");
+    expect_message([&] { service.fetch_matches_overview(); }, "Není vybrána sezona.");
+    expect_message([&] { service.fetch_match_detail(); }, "Není vybrán zápas.");
+    expect_message([&] { service.fetch_lineup_candidates(101); }, "Není vybrán zápas.");
+    EXPECT_EQ(stub.requests().size(), 0u);
+}
+
+}  // namespace
+}  // namespace zbl
