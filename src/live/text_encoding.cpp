@@ -107,6 +107,25 @@ std::string trim_white_space(std::string_view utf8) {
     return std::string(utf8.substr(begin, end - begin));
 }
 
+std::vector<std::string> split_white_space(std::string_view utf8) {
+    std::vector<std::string> words;
+    std::string word;
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        const size_t start = pos;
+        const auto cp = next_code_point(utf8, pos);
+        if (!cp) pos = start + 1;  // an invalid byte belongs to the word
+        if (cp && is_white_space(*cp)) {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word.append(utf8.substr(start, pos - start));
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
 std::string decode_windows1250(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zbl {
 
@@ -17,5 +18,8 @@ std::optional<std::string> encode_windows1250(std::string_view utf8);
 // Strips white space from both ends: ASCII white space, the separators U+001C-U+001F, U+0085,
 // U+00A0 (the no-break space Windows-1250 has at 0xA0) and the other Unicode spaces.
 std::string trim_white_space(std::string_view utf8);
+
+// The words of `utf8` between runs of that white space.
+std::vector<std::string> split_white_space(std::string_view utf8);
 
 }  // namespace zbl
