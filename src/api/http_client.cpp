@@ -125,6 +125,10 @@ struct HttpClient::Impl {
         }
         CURL* handle = curl_easy_init();
         if (!handle) throw TransportError("transfer failed (cannot create a connection handle)");
+        // Switch the cookie engine on with a cookie line rather than CURLOPT_COOKIEFILE: curl 7.88
+        // leaks a cookie file name at every curl_easy_reset. The engine survives resets.
+        curl_easy_setopt(handle, CURLOPT_COOKIELIST, "Set-Cookie: zbl_engine=1");
+        curl_easy_setopt(handle, CURLOPT_COOKIELIST, "ALL");
         return handle;
     }
 
@@ -217,7 +221,6 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
 
     // The handle starts from the shared jar and hands its changes back after the transfer.
     CookieJar::Snapshot cookies = impl_->jar.snapshot();
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(h, CURLOPT_COOKIELIST, "ALL");
     for (const auto& line : cookies.lines) curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
 

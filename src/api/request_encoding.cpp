@@ -51,7 +51,8 @@ void append_param(std::string& out, std::string_view name, std::string_view valu
 
 std::string encode_query(const QueryParams& params) {
     std::string out;
-    for (const auto& [name, value] : params) {
+    for (const auto& param : params) {
+        const std::string& name = param.first;
         std::visit(
             [&](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
@@ -69,7 +70,7 @@ std::string encode_query(const QueryParams& params) {
                     for (const auto& item : v) append_param(out, name, item);
                 }
             },
-            value);
+            param.second);
     }
     return out;
 }

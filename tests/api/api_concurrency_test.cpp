@@ -1,0 +1,148 @@
+// One client shared by many threads: one refresh per burst, and every call ends in time.
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <thread>
+
+#include "api/api_client.hpp"
+#include "api/api_test_support.hpp"
+#include "api/auth.hpp"
+#include "stub_api/stub_server.hpp"
+
+namespace zbl {
+namespace {
+
+constexpr int THREADS = 32;
+
+struct BurstOutcome {
+    int succeeded = 0;
+    int auth_failures = 0;
+    std::vector<std::string> other_failures;
+};
+
+// Starts THREADS calls of GET /auth/me at the same moment and waits for all of them.
+BurstOutcome burst_of_profile_calls(ApiClient& client) {
+    std::latch start(THREADS);
+    std::mutex mutex;
+    BurstOutcome outcome;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i) {
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            try {
+                Json me = get_current_user(client);
+                std::lock_guard lock(mutex);
+                if (me.value("email", "") == test::MANAGER_EMAIL)
+                    ++outcome.succeeded;
+                else
+                    outcome.other_failures.push_back("unexpected profile " + me.dump());
+            } catch (const AuthenticationError&) {
+                std::lock_guard lock(mutex);
+                ++outcome.auth_failures;
+            } catch (const std::exception& e) {
+                std::lock_guard lock(mutex);
+                outcome.other_failures.push_back(e.what());
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    return outcome;
+}
+
+// How many profile calls reached the server with this token, and with any other.
+std::pair<size_t, size_t> profile_calls_by_token(const stub::StubServer& server, const std::string& token) {
+    size_t with = 0, other = 0;
+    for (const auto& r : server.requests()) {
+        if (r.path != "/auth/me") continue;
+        (r.header("Authorization") == "Bearer " + token ? with : other)++;
+    }
+    return {with, other};
+}
+
+class ApiConcurrencyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        login(client, test::MANAGER_EMAIL, test::MANAGER_PASSWORD);
+        old_token = *client.access_token();
+        server.clear_requests();
+    }
+
+    stub::StubServer server{test::auth_fixture()};
+    test::ManualClock clock;
+    ApiClient client{server.base_url(), clock.function()};
+    std::string old_token;
+};
+
+TEST_F(ApiConcurrencyTest, NearExpiryOneRefreshServesAllThreads) {
+    clock.advance(900 - 30);  // 30 s left
+    BurstOutcome outcome = burst_of_profile_calls(client);
+
+    EXPECT_EQ(outcome.succeeded, THREADS);
+    EXPECT_TRUE(outcome.other_failures.empty()) << outcome.other_failures.front();
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 1u);
+    std::string new_token = *client.access_token();
+    EXPECT_NE(new_token, old_token);
+    EXPECT_EQ(profile_calls_by_token(server, new_token), std::make_pair(size_t(THREADS), size_t(0)));
+}
+
+TEST_F(ApiConcurrencyTest, BurstOfExpiredTokenAnswersCausesOneRefresh) {
+    server.expire_access_tokens();  // every call now meets 401 with code 1012
+    BurstOutcome outcome = burst_of_profile_calls(client);
+
+    EXPECT_EQ(outcome.succeeded, THREADS);
+    EXPECT_TRUE(outcome.other_failures.empty()) << outcome.other_failures.front();
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 1u);
+    std::string new_token = *client.access_token();
+    auto [with_new, with_old] = profile_calls_by_token(server, new_token);
+    EXPECT_EQ(with_new, size_t(THREADS));   // every call ended with the new token
+    EXPECT_GE(with_old, 1u);                // at least the first call met the 401
+    EXPECT_LE(with_old, size_t(THREADS));   // and none was repeated twice
+}
+
+TEST_F(ApiConcurrencyTest, RejectedRefreshFailsEveryThreadWithoutRepeatingIt) {
+    server.revoke_refresh_cookies();
+    clock.advance(900 - 30);
+    BurstOutcome outcome = burst_of_profile_calls(client);
+
+    EXPECT_EQ(outcome.auth_failures, THREADS);
+    EXPECT_TRUE(outcome.other_failures.empty()) << outcome.other_failures.front();
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 1u);
+    EXPECT_FALSE(client.is_authenticated());
+    EXPECT_FALSE(client.has_cookies());
+}
+
+// Sign-in, role switches and sign-out racing ordinary calls: every call ends with a typed result,
+// the state is always a whole unit, and the final logout leaves nothing behind.
+TEST_F(ApiConcurrencyTest, SessionChangesRaceOrdinaryCalls) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    std::atomic<int> untyped{0};
+    for (int i = 0; i < 8; ++i) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                try {
+                    get_current_user(client);
+                } catch (const ApiError&) {
+                    // signed out for a moment: a typed failure is fine
+                } catch (...) {
+                    ++untyped;
+                }
+                (void)client.seconds_until_expiry();
+            }
+        });
+    }
+    for (int round = 0; round < 10; ++round) {
+        switch_role(client, round % 2 ? 11 : 12);
+        logout(client);
+        login(client, test::MANAGER_EMAIL, test::MANAGER_PASSWORD);
+    }
+    stop = true;
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(untyped.load(), 0);
+    logout(client);
+    EXPECT_FALSE(client.is_authenticated());
+    EXPECT_FALSE(client.has_cookies());
+}
+
+}  // namespace
+}  // namespace zbl
