@@ -1,0 +1,80 @@
+// kolvar-sim: the stand-in scoring console. Reads hraci.dtb from a folder and plays the match
+// into vyst_a.csv and vyst_b.csv there, at a chosen pace.
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "kolvar_sim/console.hpp"
+
+namespace {
+
+void usage() {
+    std::cerr << "usage: kolvar-sim --dir FOLDER [--players FILE] [--lanes 4] [--throws-per-lane 30]\n"
+                 "                  [--throw-interval 0.5] [--seed N] [--pad empty|dash] [--stop-after STEPS]\n"
+                 "                  [--half-written-at STEP] [--hold-open-at STEP] [--hold-seconds 1.0]\n";
+}
+
+long long integer(const std::string& text, const std::string& option) {
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0') throw std::invalid_argument("bad value for " + option + ": " + text);
+    return value;
+}
+
+double seconds(const std::string& text, const std::string& option) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || value < 0) throw std::invalid_argument("bad value for " + option + ": " + text);
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace zbl::kolvar;
+    try {
+        ConsoleOptions options;
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            auto next = [&]() -> std::string {
+                if (i + 1 >= argc) throw std::invalid_argument("missing value for " + arg);
+                return argv[++i];
+            };
+            if (arg == "--dir") options.folder = next();
+            else if (arg == "--players") options.players_file = next();
+            else if (arg == "--lanes") options.play.lanes = static_cast<int>(integer(next(), arg));
+            else if (arg == "--throws-per-lane") options.play.throws_per_lane = static_cast<int>(integer(next(), arg));
+            else if (arg == "--throw-interval") options.throw_interval = seconds(next(), arg);
+            else if (arg == "--seed") options.play.seed = static_cast<std::uint64_t>(integer(next(), arg));
+            else if (arg == "--stop-after") options.stop_after = integer(next(), arg);
+            else if (arg == "--half-written-at") options.half_written_at = integer(next(), arg);
+            else if (arg == "--hold-open-at") options.hold_open_at = integer(next(), arg);
+            else if (arg == "--hold-seconds") options.hold_seconds = seconds(next(), arg);
+            else if (arg == "--pad") {
+                const std::string pad = next();
+                if (pad != "empty" && pad != "dash") throw std::invalid_argument("--pad is empty or dash");
+                options.padding = pad == "dash" ? Padding::Dash : Padding::Empty;
+            } else if (arg == "--help" || arg == "-h") {
+                usage();
+                return 0;
+            } else {
+                usage();
+                return 2;
+            }
+        }
+        if (options.folder.empty()) {
+            usage();
+            return 2;
+        }
+        const auto sleep = [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); };
+        const auto log = [](const std::string& line) { std::cout << "[kolvar-sim] " << line << std::endl; };
+        const ConsoleReport report = run_console(options, sleep, log);
+        return report.finished || options.stop_after >= 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::cerr << "kolvar-sim: " << e.what() << "\n";
+        return 1;
+    }
+}
