@@ -175,7 +175,8 @@ ApiResponse ApiClient::request(std::string_view method, std::string_view path, R
         call.body_text = json_dump(*options.json);
     }
     if (options.if_match && !options.if_match->empty()) headers["If-Match"] = *options.if_match;
-    if (options.idempotent.value_or(false)) {
+    // Unset means the verb's default: PUT and DELETE carry a key, other methods do not.
+    if (options.idempotent.value_or(call.method == "PUT" || call.method == "DELETE")) {
         std::string key;
         if (options.idempotency_key && !options.idempotency_key->empty())
             key = *options.idempotency_key;
@@ -279,13 +280,11 @@ Json ApiClient::post(std::string_view path, Json json_body, RequestOptions optio
 
 Json ApiClient::put(std::string_view path, Json json_body, RequestOptions options) {
     options.json = std::move(json_body);
-    if (!options.idempotent) options.idempotent = true;
     return request("PUT", path, std::move(options)).data;
 }
 
 Json ApiClient::del(std::string_view path, QueryParams params, RequestOptions options) {
     if (!params.empty()) options.params = std::move(params);
-    if (!options.idempotent) options.idempotent = true;
     return request("DELETE", path, std::move(options)).data;
 }
 

@@ -115,19 +115,25 @@ TEST_F(ApiClientTest, WritesIfMatchAndIdempotencyKeys) {
     header_key.headers = {{"Idempotency-Key", "klic-2"}};
     header_key.if_match = "";
     client.del("/matches/7/results", {}, header_key);
+    RequestOptions not_idempotent;
+    not_idempotent.idempotent = false;
+    client.put("/matches/7/results", Json::object(), not_idempotent);
+    client.request("PUT", "/matches/7/results");  // the verb's default applies to request() too
     client.post("/matches/7/results", Json::object());
     RequestOptions forced;
     forced.idempotent = true;
     client.post("/matches/7/results", Json::object(), forced);
 
     auto puts = received("PUT", "/matches/7/results");
-    ASSERT_EQ(puts.size(), 3u);
+    ASSERT_EQ(puts.size(), 5u);
     EXPECT_EQ(puts[0].header("If-Match"), "\"v7\"");
     EXPECT_TRUE(std::regex_match(puts[0].header("Idempotency-Key"), UUID4)) << puts[0].header("Idempotency-Key");
     EXPECT_TRUE(std::regex_match(puts[1].header("Idempotency-Key"), UUID4));
     EXPECT_NE(puts[0].header("Idempotency-Key"), puts[1].header("Idempotency-Key"));
     EXPECT_FALSE(puts[1].has_header("If-Match"));
     EXPECT_EQ(puts[2].header("Idempotency-Key"), "klic-1");
+    EXPECT_FALSE(puts[3].has_header("Idempotency-Key"));
+    EXPECT_TRUE(std::regex_match(puts[4].header("Idempotency-Key"), UUID4));
 
     RecordedRequest del = last("DELETE", "/matches/7/results");
     EXPECT_EQ(del.header("Idempotency-Key"), "klic-2");
