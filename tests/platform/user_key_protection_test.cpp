@@ -3,6 +3,7 @@
 
 #include "base/base64.hpp"
 #include "platform/random.hpp"
+#include "platform/secret_service.hpp"
 #include "platform/user_key_protection.hpp"
 #include "support/test_support.hpp"
 
@@ -65,6 +66,22 @@ TEST(UserKeyFile, UnwritableKeyFileMeansNoProtection) {
     UserKeyProtection protection(file_only(dir / "blocker" / "password.key"));
     EXPECT_FALSE(protection.protect("heslo"));
     EXPECT_EQ(protection.key_source(), Source::none);
+}
+
+TEST(UserKeyFile, NoSecretServiceAnsweringFallsBackToTheKeyFile) {
+    // A session bus address that leads nowhere: libsecret fails for real, as on a headless machine.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zbl-no-bus", 1);
+    EXPECT_FALSE(can_use_secret_service());
+    TempDir dir;
+    UserKeyOptions options;
+    options.keyring_item = "never-stored";
+    options.key_file = dir / "password.key";
+    UserKeyProtection protection(options);
+    auto sealed = protection.protect("heslo");
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(protection.key_source(), Source::key_file);
+    EXPECT_TRUE(std::filesystem::exists(dir / "password.key"));
+    EXPECT_EQ(UserKeyProtection(options).unprotect(*sealed), "heslo");
 }
 
 }  // namespace
