@@ -4,13 +4,17 @@
 
 #include "platform/files.hpp"
 #include "platform/random.hpp"
+#include "platform/win_text.hpp"
 
 namespace zbl {
 
 namespace {
 
+// UTF-8 for messages: path::string() would throw on names outside the ANSI code page.
+std::string display(const std::filesystem::path& path) { return win::narrow(path.wstring()); }
+
 [[noreturn]] void fail(DWORD err, const std::string& what, const std::filesystem::path& path) {
-    throw std::system_error(static_cast<int>(err), std::system_category(), what + " " + path.string());
+    throw std::system_error(static_cast<int>(err), std::system_category(), what + " " + display(path));
 }
 
 std::wstring hex_suffix() {
@@ -31,7 +35,7 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
     if (folder.empty()) folder = ".";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) throw std::system_error(ec, "cannot create folder " + folder.string());
+    if (ec) throw std::system_error(ec, "cannot create folder " + display(folder));
 
     auto temp = folder / (L"." + path.filename().wstring() + L".tmp-" + hex_suffix());
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -138,6 +138,19 @@ TEST(FileReplace, ReplacesExistingAndCreatesNewFiles) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path.parent_path())) ++entries;
     EXPECT_EQ(entries, 1u);
     EXPECT_EQ(read_whole_file(path, 10), std::string());
+
+    // Names outside the ANSI code page go through the wide API.
+    auto czech = dir.path() / L"Žatec – účty" / L"účty.json";
+    write_file_atomic(czech, "ž");
+    write_file_atomic(czech, "řř");
+    EXPECT_EQ(read_whole_file(czech, 100), std::string("řř"));
+    // A failure names the path in UTF-8.
+    try {
+        write_file_atomic(czech / L"ř.json", "x");
+        FAIL() << "no failure";
+    } catch (const std::system_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Žatec"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace
