@@ -56,8 +56,13 @@ std::string exception_type_name(const std::exception& exc) {
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                                      std::free);
     std::string name = (status == 0 && demangled) ? demangled.get() : mangled;
-    // Keep the last component only: "zbl::AuthenticationError" -> "AuthenticationError".
-    size_t colon = name.rfind("::");
+    // std::throw_with_nested wraps the thrown type: "std::_Nested_exception<std::logic_error>".
+    const std::string nested = "std::_Nested_exception<";
+    if (name.rfind(nested, 0) == 0 && name.back() == '>') name = name.substr(nested.size(), name.size() - nested.size() - 1);
+    // Keep the last component only: "zbl::AuthenticationError" -> "AuthenticationError"; template
+    // arguments are left alone.
+    size_t end = name.find('<');
+    size_t colon = name.rfind("::", end == std::string::npos ? std::string::npos : end);
     if (colon != std::string::npos) name = name.substr(colon + 2);
     return name;
 }

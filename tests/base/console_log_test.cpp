@@ -32,6 +32,25 @@ TEST(ConsoleLog, LogsExceptionTypeAndMessage) {
     EXPECT_EQ(log.lines()[1], "[ZBL]   invalid_argument: spatný vstup");
 }
 
+template <typename T>
+struct TaggedError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+TEST(ExceptionTypeName, NamesTheThrownTypeWithoutNamespaces) {
+    EXPECT_EQ(exception_type_name(std::runtime_error("x")), "runtime_error");
+    EXPECT_EQ(exception_type_name(TaggedError<std::string>("x")).rfind("TaggedError<", 0), 0u);
+    try {
+        try {
+            throw std::runtime_error("cause");
+        } catch (...) {
+            std::throw_with_nested(std::logic_error("outer"));
+        }
+    } catch (const std::exception& e) {
+        EXPECT_EQ(exception_type_name(e), "logic_error");
+    }
+}
+
 TEST(SafeJsonPreview, CutsAtLimitInCodePointsAndFlattensNewlines) {
     EXPECT_EQ(safe_json_preview(nullptr), "");
     EXPECT_EQ(safe_json_preview(Json("a\nb")), "a b");
