@@ -1,0 +1,263 @@
+#include "services/error_reporting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "api/api_client.hpp"
+#include "api/api_test_support.hpp"
+#include "api/auth.hpp"
+#include "app/config.hpp"
+#include "stub_api/stub_server.hpp"
+#include "support/test_support.hpp"
+
+namespace zbl {
+namespace {
+
+const std::string AUTH_MSG = "Neplatný e-mail nebo heslo, případně vypršelo přihlášení.";
+const std::string FORBIDDEN_MSG = "Nemáte oprávnění k této operaci.";
+const std::string NOT_FOUND_MSG = "Požadovaná data nebyla na serveru nalezena.";
+const std::string SERVER_MSG = "Server ZBL je dočasně nedostupný. Zkuste to prosím později.";
+const std::string RESOLVE_MSG = "Nelze se připojit k serveru ZBL.\nZkontrolujte internetové připojení a zkuste to znovu.";
+const std::string CONNECTION_MSG = "Spojení se serverem ZBL selhalo.\nZkontrolujte internet a zkuste to znovu.";
+const std::string TLS_MSG = "Zabezpečené připojení k serveru selhalo.";
+const std::string API_GENERIC_MSG = "Požadavek na server ZBL se nepodařilo dokončit.";
+const std::string UNEXPECTED_MSG = "Došlo k neočekávané chybě. Podrobnosti jsou v Detailu.";
+
+std::string repeat(const std::string& unit, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += unit;
+    return out;
+}
+
+struct RuleCase {
+    const char* name;
+    std::shared_ptr<std::exception> error;  // null: no failure object
+    std::string expected;
+};
+
+template <typename E, typename... Args>
+std::shared_ptr<std::exception> make(Args&&... args) {
+    return std::make_shared<E>(std::forward<Args>(args)...);
+}
+
+TEST(FormatUserError, AppliesTheRulesInOrder) {
+    const std::string cs179 = repeat("č", 179);  // characters, not bytes, count
+    const RuleCase cases[] = {
+        {"auth error 403", make<AuthenticationError>("zakázáno", 403), FORBIDDEN_MSG},
+        {"auth error without status", make<AuthenticationError>("Nejste přihlášeni."), AUTH_MSG},
+        {"api 401", make<ApiError>("HTTP 401", 401), AUTH_MSG},
+        {"api 403 before 404 and tokens", make<ApiError>("timed out", 403), FORBIDDEN_MSG},
+        {"api 404 before tokens", make<ApiError>("read timed out", 404), NOT_FOUND_MSG},
+        {"api 500", make<ApiError>("HTTP 500 | API vrátilo chybu", 500), SERVER_MSG},
+        {"api 503", make<ApiError>("x", 503), SERVER_MSG},
+        {"resolution before API text", make<ApiError>("Síťová chyba: getaddrinfo failed"), RESOLVE_MSG},
+        {"errno -3", make<std::runtime_error>("[Errno -3] Temporary failure"), RESOLVE_MSG},
+        {"connection before TLS", make<std::runtime_error>("Max Retries Exceeded ... SSL handshake"), CONNECTION_MSG},
+        {"timeout token", make<ApiError>("Síťová chyba: ConnectTimeout"), CONNECTION_MSG},
+        {"tls", make<ApiError>("Síťová chyba: CERTIFICATE_VERIFY_FAILED"), TLS_MSG},
+        {"api 422 with 179 characters", make<ApiError>(cs179, 422), cs179},
+        {"api 422 with 180 characters", make<ApiError>(cs179 + "č", 422), API_GENERIC_MSG},
+        {"api text with the pool name", make<ApiError>("HTTPSConnectionPool(host='x')", 409), API_GENERIC_MSG},
+        {"api error with empty text", make<ApiError>("", 412), API_GENERIC_MSG},
+        {"api 409 shows its text", make<ApiError>("HTTP 409 | Zápas je uzavřen", 409), "HTTP 409 | Zápas je uzavřen"},
+        {"other with 119 characters", make<std::runtime_error>(repeat("ř", 119)), repeat("ř", 119)},
+        {"other with 120 characters", make<std::runtime_error>(repeat("ř", 120)), UNEXPECTED_MSG},
+        {"other with the pool name", make<std::runtime_error>("HTTPSConnectionPool"), UNEXPECTED_MSG},
+        {"other empty", make<std::runtime_error>(""), UNEXPECTED_MSG},
+        {"service message", make<std::runtime_error>("Není vybrán zápas."), "Není vybrán zápas."},
+        {"no failure", nullptr, UNEXPECTED_MSG},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_user_error(c.error.get()).message, c.expected) << c.name;
+    }
+}
+
+TEST(FormatUserError, ContextGoesIntoTheDetailOnly) {
+    ApiError error("HTTP 409 | Zápas je uzavřen", 409);
+    UserError shown = format_user_error(error, "match_select");
+    EXPECT_EQ(shown.message, "HTTP 409 | Zápas je uzavřen");
+    EXPECT_EQ(shown.technical, "[match_select]\nHTTP 409 | Zápas je uzavřen");
+    EXPECT_EQ(format_user_error(error).technical, "HTTP 409 | Zápas je uzavřen");
+    EXPECT_EQ(format_user_error(static_cast<const std::exception*>(nullptr), "login").technical, "[login]");
+
+    // The length limit applies before the context line is added.
+    std::string text(178, 'x');
+    EXPECT_EQ(format_user_error(ApiError(text, 400), "a_rather_long_context").message, text);
+
+    std::exception_ptr none;
+    EXPECT_EQ(format_user_error(none).message, UNEXPECTED_MSG);
+    UserError odd = format_user_error(std::make_exception_ptr(42), "autostart");
+    EXPECT_EQ(odd.message, UNEXPECTED_MSG);
+    EXPECT_EQ(odd.technical, "[autostart]\nunknown exception (not derived from std::exception)");
+}
+
+// The client's real transport failures land in the rule meant for them.
+TEST(FormatUserError, ClassifiesTheClientsRealTransportFailures) {
+    auto failure_of = [](ApiClient& client) -> std::string {
+        RequestOptions options;
+        options.auth_required = false;
+        try {
+            client.get("/auth/me", {}, options);
+        } catch (const ApiError& e) {
+            return format_user_error(e).message;
+        }
+        return "no failure";
+    };
+    {
+        ApiClient client("http://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/api/v1");
+        EXPECT_EQ(failure_of(client), CONNECTION_MSG) << "closed port";
+    }
+    {
+        ApiClient client("http://neexistuje.invalid/api/v1");
+        EXPECT_EQ(failure_of(client), RESOLVE_MSG) << "unknown host";
+    }
+    {
+        test::SilentListener silent;
+        ApiClient client(silent.url());
+        client.set_timeouts({std::chrono::seconds(2), std::chrono::seconds(1)});
+        EXPECT_EQ(failure_of(client), CONNECTION_MSG) << "no answer";
+    }
+    {
+        stub::StubOptions options;
+        options.https = true;
+        stub::StubServer server(test::auth_fixture(), options);
+        ApiClient client(server.base_url());
+        EXPECT_EQ(failure_of(client), TLS_MSG) << "self-signed certificate";
+    }
+    {
+        stub::StubServer server(test::auth_fixture());
+        ApiClient client(server.base_url());
+        try {
+            login(client, test::MANAGER_EMAIL, "spatne");
+            ADD_FAILURE() << "wrong password must fail";
+        } catch (const ApiError& e) {
+            EXPECT_EQ(format_user_error(e, "login").message, AUTH_MSG);
+        }
+    }
+}
+
+class ErrorLogTest : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::remove_all(error_log_path().parent_path()); }
+    std::string log_text() const { return test::read_file(error_log_path()); }
+};
+
+const std::regex BLOCK_HEAD(R"(={60}\n\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}  )");
+
+TEST_F(ErrorLogTest, AppendsADatedBlockWithDetailAndTrace) {
+    test::LogCapture console;
+    AuthenticationError error("Přihlášení vypršelo nebo je neplatné. (HTTP 401)", 401);
+    auto path = log_error("Přihlášení", &error, std::nullopt, "login");
+
+    EXPECT_EQ(path, config().DATA_DIR / "logs" / "errors.log");
+    std::string text = log_text();
+    std::smatch head;
+    ASSERT_TRUE(std::regex_search(text, head, BLOCK_HEAD)) << text;
+    EXPECT_EQ(head.position(0), 0);
+    EXPECT_EQ(text.substr(head.length(0)),
+              "Přihlášení\n"
+              "[login]\n"
+              "Přihlášení vypršelo nebo je neplatné. (HTTP 401)\n"
+              "--- traceback ---\n"
+              "AuthenticationError: Přihlášení vypršelo nebo je neplatné. (HTTP 401)\n");
+    EXPECT_TRUE(console.contains("[ZBL] ERROR Přihlášení: [login]\nPřihlášení vypršelo")) << console.text();
+}
+
+TEST_F(ErrorLogTest, ChoosesTheDetailLine) {
+    struct DetailCase {
+        const char* title;
+        std::optional<std::string> technical;
+        std::optional<std::string> context;
+        std::string expected_lines;  // title line and detail, as written
+    };
+    const DetailCase cases[] = {
+        {"Nastavení", std::string("csv_sync: složka chybí"), std::string("csv_sync"), "Nastavení\ncsv_sync: složka chybí\n"},
+        {"Nastavení", std::string("složka chybí"), std::string("csv_sync"), "Nastavení\n[csv_sync]\nsložka chybí\n"},
+        {"", std::nullopt, std::nullopt, "Chyba\n(bez detailu)\n"},
+        {"Víc řádků", std::string("první\r\ndruhý"), std::nullopt, "Víc řádků\nprvní\ndruhý\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(error_log_path());
+        log_error(c.title, nullptr, c.technical, c.context);
+        std::string text = log_text();
+        std::smatch head;
+        ASSERT_TRUE(std::regex_search(text, head, BLOCK_HEAD)) << text;
+        EXPECT_EQ(text.substr(head.length(0)), c.expected_lines) << c.title;
+    }
+}
+
+TEST_F(ErrorLogTest, RendersChainedCausesEndingWithTheFailureItself) {
+    try {
+        try {
+            throw std::runtime_error("disk plný");
+        } catch (...) {
+            std::throw_with_nested(std::logic_error("export hráčů selhal"));
+        }
+    } catch (const std::exception& e) {
+        log_error("Export", &e);
+    }
+    std::string text = log_text();
+    size_t trace = text.find("--- traceback ---\n");
+    ASSERT_NE(trace, std::string::npos) << text;
+    std::string tail = text.substr(trace);
+    size_t cause = tail.find("runtime_error: disk plný\n");
+    size_t outer = tail.find(": export hráčů selhal\n");
+    EXPECT_NE(cause, std::string::npos) << tail;
+    EXPECT_NE(outer, std::string::npos) << tail;
+    EXPECT_LT(cause, outer) << tail;
+    EXPECT_TRUE(tail.ends_with("\nlogic_error: export hráčů selhal\n")) << tail;
+}
+
+TEST_F(ErrorLogTest, TwoFailuresMakeTwoBlocks) {
+    ApiError first("HTTP 500 | API vrátilo chybu", 500);
+    log_error("Zápasy", &first, std::nullopt, "matches_overview");
+    log_error("Zápasy", std::make_exception_ptr(std::runtime_error("druhá")), std::nullopt, std::nullopt);
+    std::string text = log_text();
+    auto blocks = std::distance(std::sregex_iterator(text.begin(), text.end(), BLOCK_HEAD), std::sregex_iterator());
+    EXPECT_EQ(blocks, 2);
+    EXPECT_NE(text.find("runtime_error: druhá\n"), std::string::npos);
+}
+
+TEST_F(ErrorLogTest, UnwritableLogFolderIsReportedAndSwallowed) {
+    // A file where the folder should be: no user, root included, can create the log there.
+    test::write_file(error_log_path().parent_path(), "not a folder");
+    test::LogCapture console;
+    std::runtime_error error("něco se pokazilo");
+    std::filesystem::path path;
+    EXPECT_NO_THROW(path = log_error("Chyba zápisu", &error));
+    EXPECT_EQ(path, error_log_path());
+    EXPECT_TRUE(console.contains("[ZBL] nelze zapsat error log: ")) << console.text();
+    EXPECT_TRUE(console.contains("[ZBL] ERROR Chyba zápisu: něco se pokazilo")) << console.text();
+    std::filesystem::remove(error_log_path().parent_path());
+}
+
+TEST_F(ErrorLogTest, AppendsFromManyThreadsStayWhole) {
+    constexpr int THREADS = 8, PER_THREAD = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < PER_THREAD; ++i) {
+                std::runtime_error error("vlákno " + std::to_string(t) + " chyba " + std::to_string(i));
+                log_error("Souběh", &error, std::nullopt, "csv_sync");
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+
+    std::string text = log_text();
+    const std::regex whole_block(
+        R"(={60}\n\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}  Souběh\n\[csv_sync\]\nvlákno (\d) chyba (\d+)\n)"
+        R"(--- traceback ---\nruntime_error: vlákno \1 chyba \2\n)");
+    auto blocks = std::distance(std::sregex_iterator(text.begin(), text.end(), whole_block), std::sregex_iterator());
+    EXPECT_EQ(blocks, THREADS * PER_THREAD);
+    size_t separators = 0;
+    for (size_t pos = text.find(std::string(60, '=')); pos != std::string::npos;
+         pos = text.find(std::string(60, '='), pos + 60))
+        ++separators;
+    EXPECT_EQ(separators, size_t(THREADS * PER_THREAD));
+}
+
+}  // namespace
+}  // namespace zbl
