@@ -17,6 +17,13 @@ PlayerResultSummary line_from_result(const PlayerResultSummary& result, bool on_
     return line;
 }
 
+// The results' team name, else the match's, else "?".
+std::string side_team_name(const Json& team, const std::optional<std::string>& match_team_name) {
+    if (auto name = member_text(team, "name"); name && !name->empty()) return *name;
+    if (match_team_name && !match_team_name->empty()) return *match_team_name;
+    return "?";
+}
+
 std::optional<TeamSideResult> build_side(const Match& match, bool home, const Json& lineup_body,
                                          const Json& results_body) {
     const Json* result = find_side_result(results_body, home);
@@ -31,13 +38,7 @@ std::optional<TeamSideResult> build_side(const Match& match, bool home, const Js
     TeamSideResult side;
     side.is_home = home;
     side.team_id = match_team_id ? match_team_id : member_int(team, "id");
-    if (auto name = member_text(team, "name"); name && !name->empty()) {
-        side.team_name = *name;
-    } else if (match_team_name && !match_team_name->empty()) {
-        side.team_name = *match_team_name;
-    } else {
-        side.team_name = "?";
-    }
+    side.team_name = side_team_name(team, match_team_name);
     if (!result && players.empty()) {
         if ((!match_team_name || match_team_name->empty()) && !match_team_id) return std::nullopt;
         return side;
