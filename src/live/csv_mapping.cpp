@@ -181,13 +181,28 @@ CsvDisplay read_csv_display(const std::string& directory, const MatchDetail* det
 }
 
 Json player_entries_json(const std::vector<PlayerEntry>& players) {
+    // Built member by member: nlohmann's initializer lists copy every value twice, and this runs
+    // on every tick.
     Json out = Json::array();
+    out.get_ref<Json::array_t&>().reserve(players.size());
     for (const auto& player : players) {
         Json lanes = Json::array();
-        for (const auto& lane : player.lanes)
-            lanes.push_back(
-                {{"lane_number", lane.lane_number}, {"full", lane.full}, {"spare", lane.spare}, {"errors", lane.errors}});
-        out.push_back({{"player_id", player.player_id}, {"lanes", std::move(lanes)}});
+        lanes.get_ref<Json::array_t&>().reserve(player.lanes.size());
+        for (const auto& lane : player.lanes) {
+            Json item(Json::value_t::object);
+            auto& members = item.get_ref<Json::object_t&>();
+            members.reserve(4);
+            members.emplace("lane_number", lane.lane_number);
+            members.emplace("full", lane.full);
+            members.emplace("spare", lane.spare);
+            members.emplace("errors", lane.errors);
+            lanes.push_back(std::move(item));
+        }
+        Json entry(Json::value_t::object);
+        auto& members = entry.get_ref<Json::object_t&>();
+        members.emplace("player_id", player.player_id);
+        members.emplace("lanes", std::move(lanes));
+        out.push_back(std::move(entry));
     }
     return out;
 }

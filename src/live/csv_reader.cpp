@@ -123,7 +123,11 @@ std::optional<long long> parse_decimal(std::string_view cell) {
 }
 
 std::optional<int> throw_value(std::string_view cell) {
-    if (cell == "0") return 0;
+    if (cell.size() == 1) {  // the console's usual cell: one digit or "-"
+        const char c = cell[0];
+        if (c >= '0' && c <= '9') return c - '0';
+        return std::nullopt;
+    }
     const auto value = parse_decimal(cell);
     if (value && *value >= 1 && *value <= 9) return static_cast<int>(*value);
     return std::nullopt;
@@ -143,21 +147,22 @@ void for_each_line(std::string_view text, Fn&& fn) {
 }
 
 std::optional<CsvRow> parse_line(std::string_view raw_line) {
-    const std::string line = trim_white_space(raw_line);
+    const std::string_view line = trim_white_space_view(raw_line);
     if (line.empty()) return std::nullopt;
-    std::vector<std::string> cells;
+    // Cells as views into the line; trailing empty cells are dropped before anything is copied.
+    thread_local std::vector<std::string_view> cells;
+    cells.clear();
     size_t start = 0;
     while (true) {
         const size_t comma = line.find(',', start);
-        const std::string_view cell = std::string_view(line).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        cells.push_back(trim_white_space(cell));
-        if (comma == std::string::npos) break;
+        cells.push_back(trim_white_space_view(line.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+        if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
     while (!cells.empty() && cells.back().empty()) cells.pop_back();
     if (cells.size() < 2) return std::nullopt;
     CsvRow row;
-    row.reg = std::move(cells[0]);
+    row.reg = std::string(cells[0]);
     row.throw_count = parse_decimal(cells[1]).value_or(0);
     row.throws.reserve(cells.size() - 2);
     for (size_t i = 2; i < cells.size(); ++i) row.throws.push_back(throw_value(cells[i]));

@@ -3,29 +3,81 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
 
+#include "base/text.hpp"
 #include "services/results_payload.hpp"
 
 namespace zbl {
 
 namespace {
 
+// JSON string escaping as the standard writers do it: the short escapes, \u00xx for the other
+// control characters, everything else (non-ASCII included) as it is.
+void write_string(const std::string& text, std::string& out) {
+    if (!is_valid_utf8(text)) {
+        out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return;
+    }
+    static constexpr char HEX[] = "0123456789abcdef";
+    out += '"';
+    const bool plain = std::none_of(text.begin(), text.end(), [](char ch) {
+        return static_cast<unsigned char>(ch) < 0x20 || ch == '"' || ch == '\\';
+    });
+    if (plain) {
+        out += text;
+        out += '"';
+        return;
+    }
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += HEX[c >> 4];
+                    out += HEX[c & 0x0F];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
 void write_canonical(const Json& value, std::string& out) {
     if (value.is_object()) {
-        std::vector<const std::pair<const std::string, Json>*> items;
-        items.reserve(value.size());
-        for (const auto& item : value.get_ref<const Json::object_t&>()) items.push_back(&item);
+        using Member = const std::pair<const std::string, Json>*;
+        // Small objects (all of a results body) sort on the stack.
+        constexpr size_t SMALL = 8;
+        Member small[SMALL];
+        std::vector<Member> large;
+        Member* begin = small;
+        if (value.size() > SMALL) {
+            large.resize(value.size());
+            begin = large.data();
+        }
+        Member* end = begin;
+        for (const auto& item : value.get_ref<const Json::object_t&>()) *end++ = &item;
         // std::string compares bytes as unsigned, which for UTF-8 is code-point order.
-        std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        std::sort(begin, end, [](Member a, Member b) { return a->first < b->first; });
         out += '{';
         bool first = true;
-        for (const auto* item : items) {
+        for (const Member* it = begin; it != end; ++it) {
+            const Member item = *it;
             if (!first) out += ',';
             first = false;
-            out += Json(item->first).dump(-1, ' ', false, Json::error_handler_t::replace);
+            write_string(item->first, out);
             out += ':';
             write_canonical(item->second, out);
         }
@@ -39,6 +91,14 @@ void write_canonical(const Json& value, std::string& out) {
             write_canonical(element, out);
         }
         out += ']';
+    } else if (value.is_string()) {
+        write_string(value.get_ref<const std::string&>(), out);
+    } else if (value.is_number_integer() || value.is_number_unsigned()) {
+        char digits[24];
+        const auto written = value.is_number_unsigned()
+                                 ? std::to_chars(digits, digits + sizeof digits, value.get<unsigned long long>())
+                                 : std::to_chars(digits, digits + sizeof digits, value.get<long long>());
+        out.append(digits, written.ptr);
     } else {
         out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
@@ -105,6 +165,7 @@ std::optional<Json> stored_player_item(const Json& result) {
 
 std::string canonical_json(const Json& value) {
     std::string out;
+    out.reserve(1024);
     write_canonical(value, out);
     return out;
 }

@@ -86,26 +86,37 @@ bool is_white_space(char32_t cp) {
 
 }  // namespace
 
-std::string trim_white_space(std::string_view utf8) {
+std::string_view trim_white_space_view(std::string_view utf8) {
+    const auto ascii_space = [](unsigned char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); };
     size_t begin = 0;
-    while (begin < utf8.size()) {
+    size_t end = utf8.size();
+    while (true) {
+        while (begin < end && ascii_space(static_cast<unsigned char>(utf8[begin]))) ++begin;
+        if (begin == end || static_cast<unsigned char>(utf8[begin]) < 0x80) break;
         size_t next = begin;
-        const auto cp = next_code_point(utf8, next);
+        const auto cp = next_code_point(utf8.substr(0, end), next);
         if (!cp || !is_white_space(*cp)) break;
         begin = next;
     }
-    size_t end = utf8.size();
     while (end > begin) {
+        const auto last = static_cast<unsigned char>(utf8[end - 1]);
+        if (ascii_space(last)) {
+            --end;
+            continue;
+        }
+        if (last < 0x80) break;
         // Step back to the start of the last code point.
         size_t start = end - 1;
         while (start > begin && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
         size_t next = start;
-        const auto cp = next_code_point(utf8, next);
+        const auto cp = next_code_point(utf8.substr(0, end), next);
         if (!cp || next != end || !is_white_space(*cp)) break;
         end = start;
     }
-    return std::string(utf8.substr(begin, end - begin));
+    return utf8.substr(begin, end - begin);
 }
+
+std::string trim_white_space(std::string_view utf8) { return std::string(trim_white_space_view(utf8)); }
 
 std::vector<std::string> split_white_space(std::string_view utf8) {
     std::vector<std::string> words;

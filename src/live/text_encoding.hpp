@@ -18,6 +18,7 @@ std::optional<std::string> encode_windows1250(std::string_view utf8);
 // Strips white space from both ends: ASCII white space, the separators U+001C-U+001F, U+0085,
 // U+00A0 (the no-break space Windows-1250 has at 0xA0) and the other Unicode spaces.
 std::string trim_white_space(std::string_view utf8);
+std::string_view trim_white_space_view(std::string_view utf8);
 
 // The words of `utf8` between runs of that white space.
 std::vector<std::string> split_white_space(std::string_view utf8);
