@@ -64,6 +64,23 @@ std::optional<std::string> decode_b64_text(const Json* value) {
     return bytes;
 }
 
+// Stores the sealed password where the account kept its password (legacy or protected), so the
+// key order stays as it was; password_b64 goes.
+void set_protected_password(Json& account, const std::string& sealed) {
+    Json rebuilt = Json::object();
+    bool placed = false;
+    for (auto& [key, value] : account.items()) {
+        if (key == "password_b64" || key == "password_protected") {
+            if (!placed) rebuilt["password_protected"] = sealed;
+            placed = true;
+        } else {
+            rebuilt[key] = std::move(value);
+        }
+    }
+    if (!placed) rebuilt["password_protected"] = sealed;
+    account = std::move(rebuilt);
+}
+
 std::filesystem::path normalised(const std::filesystem::path& path) {
     std::error_code ec;
     auto absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
@@ -184,29 +201,17 @@ void AccountStore::write() const {
     for (auto& account : map["accounts"]) {
         const Json* legacy = json_member(account, "password_b64");
         if (!legacy) continue;
-        std::string sealed;
-        if (!json_truthy_member(account, "password_protected")) {
-            auto password = decode_b64_text(legacy);
-            if (password) {
-                try {
-                    sealed = protect_password(*password);
-                } catch (const std::exception& e) {
-                    zbl_log_exc("AccountStore: legacy heslo zůstává nepřevedené", &e);
-                    continue;
-                }
-            }
+        if (json_truthy_member(account, "password_protected")) {
+            account.erase("password_b64");
+            continue;
         }
-        Json converted = Json::object();
-        for (auto& [key, value] : account.items()) {
-            if (key == "password_b64") {
-                if (!account.contains("password_protected")) converted["password_protected"] = sealed;
-            } else if (key == "password_protected" && !json_truthy(value)) {
-                converted[key] = sealed;
-            } else {
-                converted[key] = std::move(value);
-            }
+        auto password = decode_b64_text(legacy);
+        try {
+            // A damaged legacy value could never be read: it becomes no password.
+            set_protected_password(account, password ? protect_password(*password) : std::string());
+        } catch (const std::exception& e) {
+            zbl_log_exc("AccountStore: legacy heslo zůstává nepřevedené", &e);
         }
-        account = std::move(converted);
     }
     try {
         write_json_file(path_, map, JsonText::as_is, FileAccess::owner_only);
@@ -294,10 +299,7 @@ std::optional<Json> AccountStore::update(std::string_view account_id, std::optio
         (*account)["name"] = trimmed.empty() ? text_member(*account, "email") : trimmed;
     }
     if (email) (*account)["email"] = trim(*email);
-    if (sealed) {
-        (*account)["password_protected"] = *sealed;
-        account->erase("password_b64");
-    }
+    if (sealed) set_protected_password(*account, *sealed);
     apply_selection(*account, selection);
     write();
     return *account;

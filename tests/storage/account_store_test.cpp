@@ -161,20 +161,22 @@ TEST_F(AccountStoreTest, LegacyBase64PasswordsAreReadAndRewrittenProtected) {
     EXPECT_EQ(s.get_password(s.get("a3")), std::nullopt);
 
     s.save_selection(Json{{"season_id", 4}});
+    s.update("a3", std::nullopt, std::string("třetí"));
     std::string text = read_file(path_);
     EXPECT_EQ(text.find("password_b64"), std::string::npos);
     EXPECT_EQ(text.find(base64_encode("první heslo")), std::string::npos);
     auto disk = on_disk();
     EXPECT_EQ(disk["extra"], "kept");
     for (const auto& account : disk["accounts"]) EXPECT_TRUE(account.contains("password_protected")) << account;
-    EXPECT_EQ(keys_of(disk["accounts"][1]), (std::vector<std::string>{"id", "name", "email", "password_protected"}));
+    for (int i : {1, 2})
+        EXPECT_EQ(keys_of(disk["accounts"][i]), (std::vector<std::string>{"id", "name", "email", "password_protected"}));
     EXPECT_EQ(disk["accounts"][0]["future_key"], Json::array({1}));
     EXPECT_EQ(disk["accounts"][0]["season_id"], 4);
 
     AccountStore again(path_, test::test_protection(dir_.path()));
     EXPECT_EQ(again.get_password(again.get("a1")), "první heslo");
     EXPECT_EQ(again.get_password(again.get("a2")), "druhé");
-    EXPECT_EQ(again.get_password(again.get("a3")), std::nullopt);
+    EXPECT_EQ(again.get_password(again.get("a3")), "třetí");
 }
 
 TEST_F(AccountStoreTest, UnreadablePasswordsReadAsNone) {
