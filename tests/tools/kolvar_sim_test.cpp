@@ -17,7 +17,9 @@ const std::string PLAYERS_UTF8 =
 
 TEST(KolvarPlayersFile, ReadsBothEncodingsAndLineEnds) {
     // "Šťastný" in Windows-1250: Š = 0x8A, ť = 0x9D, ý = 0xFD.
-    const std::string cp1250 = "Klub Beta - \r\n\tLom - \r\n\t\t201 - \x8A\x9D" "astn\xFD, \r\n";
+    const std::string cp1250 =
+        "Klub Beta - \r\n\tLom - \r\n\t\t201 - \x8A\x9D"
+        "astn\xFD, \r\n";
     struct Case {
         const char* name;
         std::string bytes;
@@ -73,8 +75,10 @@ TEST(KolvarMatchPlay, PlaysEveryThrowByTheRulesOfTheGame) {
     EXPECT_GT(errors, 0);
 
     MatchPlay same(players, {4, 30, 42}), other(players, {4, 30, 43});
-    while (same.step()) {}
-    while (other.step()) {}
+    while (same.step()) {
+    }
+    while (other.step()) {
+    }
     EXPECT_EQ(same.lines()[0].throws, play.lines()[0].throws);
     EXPECT_NE(other.lines()[0].throws, play.lines()[0].throws);
 
@@ -102,7 +106,8 @@ TEST(KolvarConsole, PlaysAProgramWrittenPlayersFileIntoDumpsTheReaderAccepts) {
         for (size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i].reg, lines[i].reg);
             EXPECT_EQ(rows[i].throw_count, static_cast<long long>(lines[i].throws.size()));
-            EXPECT_EQ(rows[i].throws, std::vector<std::optional<int>>(lines[i].throws.begin(), lines[i].throws.end()));
+            EXPECT_EQ(rows[i].throws,
+                      std::vector<std::optional<int>>(lines[i].throws.begin(), lines[i].throws.end()));
         }
     };
     // Every step rewrites one dump with the console's state; the other still holds the step before.

@@ -33,8 +33,10 @@ TEST(StubAuth, RejectionsCarryTheirCodes) {
         int status;
         int code;
     } cases[] = {
-        {"wrong password", "POST", "/auth/login", R"({"email":"spravce@sokol-husovice.cz","password":"x"})", "", 401, 1010},
-        {"unknown e-mail", "POST", "/auth/login", R"({"email":"nikdo@nikde.cz","password":"x"})", "", 401, 1010},
+        {"wrong password", "POST", "/auth/login", R"({"email":"spravce@sokol-husovice.cz","password":"x"})",
+         "", 401, 1010},
+        {"unknown e-mail", "POST", "/auth/login", R"({"email":"nikdo@nikde.cz","password":"x"})", "", 401,
+         1010},
         {"blank password", "POST", "/auth/login", R"({"email":"spravce@sokol-husovice.cz"})", "", 400, 1000},
         {"login body not JSON", "POST", "/auth/login", "email=x", "", 400, 1000},
         {"no bearer", "GET", "/auth/me", "", "", 401, 1013},
@@ -108,7 +110,8 @@ TEST(StubAuth, SwitchRoleChangesActiveRoleAndRefreshKeepsIt) {
     EXPECT_EQ(foreign.status, 403);
     StubClient referee(server);
     referee.login(REFEREE, REFEREE_PASSWORD);
-    EXPECT_EQ(referee.send("POST", "/auth/switch-role", R"({"roleId":31})").status, 403);  // canSwitchRole false
+    EXPECT_EQ(referee.send("POST", "/auth/switch-role", R"({"roleId":31})").status,
+              403);  // canSwitchRole false
 }
 
 }  // namespace

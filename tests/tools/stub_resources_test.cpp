@@ -22,7 +22,7 @@ TEST(StubResources, DataIsScopedByTheActiveRole) {
         const char* name;
         const char* email;
         const char* password;
-        Json role;  // null: stay in the default role
+        Json role;                         // null: stay in the default role
         std::set<long long> competitions;  // of season 1
         bool sees_match_1103;              // Třebíč A vs Žďár A
         bool sees_match_1003;              // Husovice A vs Vyškov A
@@ -99,7 +99,8 @@ TEST(StubResources, MatchIncludesAndCompetitionSeason) {
     Reply bare = client.get("/matches/1003");
     EXPECT_FALSE(bare.body.contains("homeTeam"));
     EXPECT_EQ(bare.body["homeTeamId"], 101);
-    Reply full = client.get("/matches/1003?include=competition,homeTeam,awayTeam,homeTeam.club,awayTeam.club,venue");
+    Reply full =
+        client.get("/matches/1003?include=competition,homeTeam,awayTeam,homeTeam.club,awayTeam.club,venue");
     EXPECT_EQ(full.body["homeTeam"]["name"], "Sokol Husovice A");
     EXPECT_EQ(full.body["homeTeam"]["club"]["id"], 41);
     EXPECT_EQ(full.body["awayTeam"]["club"]["name"], "KK Zbrojovka Vyškov");
@@ -164,7 +165,8 @@ TEST(StubResources, CandidateSourcesAndMembers) {
     EXPECT_EQ(client.get("/teams/102?include=club").body["club"]["id"], 41);
     EXPECT_EQ(client.get("/teams/4242").status, 404);
 
-    Reply members = client.get("/members?clubId=41&player=True&limit=100&offset=0&sort=lastName&sort=firstName");
+    Reply members =
+        client.get("/members?clubId=41&player=True&limit=100&offset=0&sort=lastName&sort=firstName");
     ASSERT_EQ(members.status, 200);
     const Json& list = members.body["items"];
     EXPECT_EQ(list.size(), 11u);

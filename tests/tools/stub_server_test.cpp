@@ -23,8 +23,8 @@ TEST(StubServer, RecordsRequestsWithOrderedRepeatedParams) {
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.path, "/matches");
     EXPECT_EQ(r.query, "sort=date&sort=time&include=homeTeam%2CawayTeam&competitionId=13");
-    const stub::ParamList expected = {{"sort", "date"}, {"sort", "time"}, {"include", "homeTeam,awayTeam"},
-                                      {"competitionId", "13"}};
+    const stub::ParamList expected = {
+        {"sort", "date"}, {"sort", "time"}, {"include", "homeTeam,awayTeam"}, {"competitionId", "13"}};
     EXPECT_EQ(r.params, expected);
     EXPECT_EQ(r.param_values("sort"), (std::vector<std::string>{"date", "time"}));
     EXPECT_EQ(r.header("x-trace"), "abc");  // names compare without case

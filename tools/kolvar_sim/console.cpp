@@ -6,15 +6,16 @@ namespace zbl::kolvar {
 
 ConsoleReport run_console(const ConsoleOptions& options, const Sleeper& sleep, const LogLine& log,
                           const StepHook& after_step) {
-    const auto players_path = options.players_file.empty() ? options.folder / "hraci.dtb" : options.players_file;
+    const auto players_path =
+        options.players_file.empty() ? options.folder / "hraci.dtb" : options.players_file;
     const PlayersFile file = read_players_file(players_path);
     if (file.players.empty()) throw std::runtime_error("hraci.dtb lists no players");
     ConsoleReport report;
     report.players = file.players.size();
     report.encoding = file.encoding;
     if (log) {
-        log("hraci.dtb (" + file.encoding + "): " + file.home_club + " " + file.home_team + " vs " + file.away_club +
-            " " + file.away_team + ", " + std::to_string(file.players.size()) + " players");
+        log("hraci.dtb (" + file.encoding + "): " + file.home_club + " " + file.home_team + " vs " +
+            file.away_club + " " + file.away_team + ", " + std::to_string(file.players.size()) + " players");
     }
 
     MatchPlay play(file.players, options.play);

@@ -15,11 +15,11 @@ struct ConsoleOptions {
     std::filesystem::path folder;        // where hraci.dtb is read and the dumps are written
     std::filesystem::path players_file;  // empty: <folder>/hraci.dtb
     PlayOptions play;
-    double throw_interval = 0.5;         // seconds between throw steps; 0 as fast as possible
+    double throw_interval = 0.5;  // seconds between throw steps; 0 as fast as possible
     Padding padding = Padding::Empty;
-    long long stop_after = -1;           // end after this many steps; -1 plays the whole match
-    long long half_written_at = -1;      // the dump of this step is left cut in half
-    long long hold_open_at = -1;         // the dump of this step is held open while written
+    long long stop_after = -1;       // end after this many steps; -1 plays the whole match
+    long long half_written_at = -1;  // the dump of this step is left cut in half
+    long long hold_open_at = -1;     // the dump of this step is held open while written
     double hold_seconds = 1.0;
 };
 

@@ -12,9 +12,10 @@
 namespace {
 
 void usage() {
-    std::cerr << "usage: kolvar-sim --dir FOLDER [--players FILE] [--lanes 4] [--throws-per-lane 30]\n"
-                 "                  [--throw-interval 0.5] [--seed N] [--pad empty|dash] [--stop-after STEPS]\n"
-                 "                  [--half-written-at STEP] [--hold-open-at STEP] [--hold-seconds 1.0]\n";
+    std::cerr
+        << "usage: kolvar-sim --dir FOLDER [--players FILE] [--lanes 4] [--throws-per-lane 30]\n"
+           "                  [--throw-interval 0.5] [--seed N] [--pad empty|dash] [--stop-after STEPS]\n"
+           "                  [--half-written-at STEP] [--hold-open-at STEP] [--hold-seconds 1.0]\n";
 }
 
 long long integer(const std::string& text, const std::string& option) {
@@ -27,7 +28,8 @@ long long integer(const std::string& text, const std::string& option) {
 double seconds(const std::string& text, const std::string& option) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || value < 0) throw std::invalid_argument("bad value for " + option + ": " + text);
+    if (text.empty() || *end != '\0' || value < 0)
+        throw std::invalid_argument("bad value for " + option + ": " + text);
     return value;
 }
 
@@ -43,16 +45,26 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc) throw std::invalid_argument("missing value for " + arg);
                 return argv[++i];
             };
-            if (arg == "--dir") options.folder = next();
-            else if (arg == "--players") options.players_file = next();
-            else if (arg == "--lanes") options.play.lanes = static_cast<int>(integer(next(), arg));
-            else if (arg == "--throws-per-lane") options.play.throws_per_lane = static_cast<int>(integer(next(), arg));
-            else if (arg == "--throw-interval") options.throw_interval = seconds(next(), arg);
-            else if (arg == "--seed") options.play.seed = static_cast<std::uint64_t>(integer(next(), arg));
-            else if (arg == "--stop-after") options.stop_after = integer(next(), arg);
-            else if (arg == "--half-written-at") options.half_written_at = integer(next(), arg);
-            else if (arg == "--hold-open-at") options.hold_open_at = integer(next(), arg);
-            else if (arg == "--hold-seconds") options.hold_seconds = seconds(next(), arg);
+            if (arg == "--dir")
+                options.folder = next();
+            else if (arg == "--players")
+                options.players_file = next();
+            else if (arg == "--lanes")
+                options.play.lanes = static_cast<int>(integer(next(), arg));
+            else if (arg == "--throws-per-lane")
+                options.play.throws_per_lane = static_cast<int>(integer(next(), arg));
+            else if (arg == "--throw-interval")
+                options.throw_interval = seconds(next(), arg);
+            else if (arg == "--seed")
+                options.play.seed = static_cast<std::uint64_t>(integer(next(), arg));
+            else if (arg == "--stop-after")
+                options.stop_after = integer(next(), arg);
+            else if (arg == "--half-written-at")
+                options.half_written_at = integer(next(), arg);
+            else if (arg == "--hold-open-at")
+                options.hold_open_at = integer(next(), arg);
+            else if (arg == "--hold-seconds")
+                options.hold_seconds = seconds(next(), arg);
             else if (arg == "--pad") {
                 const std::string pad = next();
                 if (pad != "empty" && pad != "dash") throw std::invalid_argument("--pad is empty or dash");

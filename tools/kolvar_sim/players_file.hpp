@@ -10,7 +10,7 @@
 namespace zbl::kolvar {
 
 struct ConsolePlayer {
-    std::string reg;   // as written, possibly empty
+    std::string reg;  // as written, possibly empty
     std::string name;
     bool is_home = true;
 };

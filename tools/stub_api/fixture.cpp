@@ -21,7 +21,8 @@ Json load_fixture_file(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     auto parsed = json_parse(text.str());
-    if (!parsed || !parsed->is_object()) throw std::runtime_error("stub fixture is not a JSON object: " + path);
+    if (!parsed || !parsed->is_object())
+        throw std::runtime_error("stub fixture is not a JSON object: " + path);
     return *parsed;
 }
 
@@ -64,18 +65,20 @@ Json with_generated_matches(const Json& fixture) {
         const int step = static_cast<int>(std::max(1LL, int_member(rule, "daysBetween")));
         for (long long i = 0; i < count; ++i) {
             const Json& team = teams[static_cast<size_t>(i) % teams.size()];
-            const Json& opponent = opponents[static_cast<size_t>(i / static_cast<long long>(teams.size())) % opponents.size()];
+            const Json& opponent =
+                opponents[static_cast<size_t>(i / static_cast<long long>(teams.size())) % opponents.size()];
             const bool at_home = (i / 2) % 2 == 0;
-            out["matches"].push_back({{"id", first_id + i},
-                                      {"competitionId", rule["competitionId"]},
-                                      {"homeTeamId", at_home ? team : opponent},
-                                      {"awayTeamId", at_home ? opponent : team},
-                                      {"date", add_days(rule.value("firstDate", "2026-09-05"), static_cast<int>(i) * step)},
-                                      {"time", times[static_cast<size_t>(i) % times.size()]},
-                                      {"round", i / static_cast<long long>(teams.size()) + 1},
-                                      {"status", i < finished ? "FINISHED" : "SCHEDULED"},
-                                      {"venueId", Json()},
-                                      {"lineupShape", "sides"}});
+            out["matches"].push_back(
+                {{"id", first_id + i},
+                 {"competitionId", rule["competitionId"]},
+                 {"homeTeamId", at_home ? team : opponent},
+                 {"awayTeamId", at_home ? opponent : team},
+                 {"date", add_days(rule.value("firstDate", "2026-09-05"), static_cast<int>(i) * step)},
+                 {"time", times[static_cast<size_t>(i) % times.size()]},
+                 {"round", i / static_cast<long long>(teams.size()) + 1},
+                 {"status", i < finished ? "FINISHED" : "SCHEDULED"},
+                 {"venueId", Json()},
+                 {"lineupShape", "sides"}});
             // Played at the home team's club.
             for (const Json& t : fixture.value("teams", Json::array())) {
                 if (t.value("id", Json()) == out["matches"].back()["homeTeamId"]) {

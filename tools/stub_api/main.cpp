@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
             } else if (arg == "--static") {
                 const std::string value = next();
                 const size_t eq = value.find('=');
-                if (eq == std::string::npos || value[0] != '/') throw std::runtime_error("--static wants /PATH=FILE");
+                if (eq == std::string::npos || value[0] != '/')
+                    throw std::runtime_error("--static wants /PATH=FILE");
                 options.static_files[value.substr(0, eq)] = read_whole(value.substr(eq + 1));
             } else if (arg == "--help" || arg == "-h") {
                 usage();
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
         sigaddset(&stop, SIGINT);
         sigaddset(&stop, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-        zbl::Json fixture = fixture_path.empty() ? zbl::stub::default_fixture() : zbl::stub::load_fixture_file(fixture_path);
+        zbl::Json fixture =
+            fixture_path.empty() ? zbl::stub::default_fixture() : zbl::stub::load_fixture_file(fixture_path);
         zbl::stub::StubServer server(std::move(fixture), options);
         std::cout << server.base_url() << std::endl;
         int received = 0;

@@ -35,8 +35,8 @@ SelfSigned make_self_signed_certificate() {
     X509_NAME* name = X509_get_subject_name(cert);
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>("ZBL stand-in"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     check(X509_set_issuer_name(cert, name) == 1, "issuer");
     // The name matches, so the only thing a verifying client can object to is the missing trust.
     X509V3_CTX ctx;

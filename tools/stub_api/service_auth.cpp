@@ -67,7 +67,8 @@ Service::Service(const Json& fixture, int token_lifetime_seconds, bool secure_co
         if (id < 0) throw std::runtime_error("stub fixture: a match without id");
         StoredResults& stored = results_[id];
         if (const Json* results = json_member(match, "results")) {
-            Json sides{{"home", results->value("home", Json::array())}, {"away", results->value("away", Json::array())}};
+            Json sides{{"home", results->value("home", Json::array())},
+                       {"away", results->value("away", Json::array())}};
             if (validate_results_side(sides, "home") || validate_results_side(sides, "away")) {
                 throw std::runtime_error("stub fixture: bad results of match " + std::to_string(id));
             }
@@ -83,9 +84,12 @@ ApiReply Service::handle(const ApiRequest& request) {
     std::lock_guard lock(mutex_);
     const std::string& path = request.path;
     const bool post = request.method == "POST";
-    if (path == "/auth/login") return post ? login(request) : error_reply(405, 405, "Method Not Allowed", "Use POST.");
-    if (path == "/auth/refresh") return post ? refresh(request) : error_reply(405, 405, "Method Not Allowed", "Use POST.");
-    if (path == "/auth/logout") return post ? logout(request) : error_reply(405, 405, "Method Not Allowed", "Use POST.");
+    if (path == "/auth/login")
+        return post ? login(request) : error_reply(405, 405, "Method Not Allowed", "Use POST.");
+    if (path == "/auth/refresh")
+        return post ? refresh(request) : error_reply(405, 405, "Method Not Allowed", "Use POST.");
+    if (path == "/auth/logout")
+        return post ? logout(request) : error_reply(405, 405, "Method Not Allowed", "Use POST.");
 
     Caller caller;
     if (auto rejected = authenticate(request, caller)) return *rejected;
@@ -118,7 +122,8 @@ std::optional<std::string> Service::refresh_cookie(const ApiRequest& request) {
 }
 
 std::string Service::cookie_header(const std::string& value, bool clear) const {
-    std::string cookie = std::string(REFRESH_COOKIE) + "=" + value + "; Path=/api/v1/auth; HttpOnly; SameSite=Strict";
+    std::string cookie =
+        std::string(REFRESH_COOKIE) + "=" + value + "; Path=/api/v1/auth; HttpOnly; SameSite=Strict";
     if (secure_cookie_) cookie += "; Secure";
     if (clear) cookie += "; Max-Age=0";
     return cookie;
@@ -175,7 +180,8 @@ ApiReply Service::refresh(const ApiRequest& request) {
     }
     auto session = sessions_.find(*cookie);
     if (session == sessions_.end() || session->second.revoked) {
-        return error_reply(401, ERROR_REFRESH_TOKEN_INVALID, "Unauthorized", "Refresh token is invalid or revoked.");
+        return error_reply(401, ERROR_REFRESH_TOKEN_INVALID, "Unauthorized",
+                           "Refresh token is invalid or revoked.");
     }
     return {200, token_reply(issue_token(*cookie, session->second.role)), {}};
 }
@@ -224,7 +230,8 @@ std::optional<ApiReply> Service::authenticate(const ApiRequest& request, Caller&
         return error_reply(401, ERROR_JWT_INVALID, "Unauthorized", "Invalid JWT Token.");
     }
     caller.account = find_account(session->second.email);
-    if (caller.account == nullptr) return error_reply(401, ERROR_JWT_INVALID, "Unauthorized", "Invalid JWT Token.");
+    if (caller.account == nullptr)
+        return error_reply(401, ERROR_JWT_INVALID, "Unauthorized", "Invalid JWT Token.");
     caller.role = token->second.role;
     return std::nullopt;
 }
@@ -271,7 +278,8 @@ void Service::expire_access_tokens() {
 
 void Service::expire_access_token(const std::string& token) {
     std::lock_guard lock(mutex_);
-    if (auto it = tokens_.find(token); it != tokens_.end()) it->second.expires_at = Clock::now() - std::chrono::seconds(1);
+    if (auto it = tokens_.find(token); it != tokens_.end())
+        it->second.expires_at = Clock::now() - std::chrono::seconds(1);
 }
 
 void Service::revoke_refresh_cookies() {
@@ -284,7 +292,8 @@ size_t Service::active_token_count() const {
     size_t count = 0;
     for (const auto& [token, entry] : tokens_) {
         auto session = sessions_.find(entry.refresh);
-        if (entry.expires_at > Clock::now() && session != sessions_.end() && !session->second.revoked) ++count;
+        if (entry.expires_at > Clock::now() && session != sessions_.end() && !session->second.revoked)
+            ++count;
     }
     return count;
 }

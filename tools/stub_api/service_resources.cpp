@@ -26,8 +26,8 @@ std::string fold_case(const std::string& text) {
 }
 
 const std::set<std::string> FINISHED = {"FINISHED", "COMPLETED", "PLAYED"};
-const std::set<std::string> MATCH_INCLUDE_NAMES = {"competition", "competition.season", "homeTeam", "awayTeam",
-                                                   "homeTeam.club", "awayTeam.club", "venue"};
+const std::set<std::string> MATCH_INCLUDE_NAMES = {
+    "competition", "competition.season", "homeTeam", "awayTeam", "homeTeam.club", "awayTeam.club", "venue"};
 
 // The path's pieces: "/matches/7/lineup" -> {"matches", "7", "lineup"}.
 std::vector<std::string> path_parts(const std::string& path) {
@@ -52,13 +52,16 @@ std::optional<long long> path_id(const std::string& text) {
 ApiReply Service::route_resource(const ApiRequest& request, const Caller& caller) {
     const auto parts = path_parts(request.path);
     const std::string& method = request.method;
-    auto method_not_allowed = [] { return error_reply(405, 405, "Method Not Allowed", "Method not allowed."); };
+    auto method_not_allowed = [] {
+        return error_reply(405, 405, "Method Not Allowed", "Method not allowed.");
+    };
     if (parts.size() == 1) {
         if (parts[0] == "seasons") return method == "GET" ? list_seasons(request) : method_not_allowed();
         if (parts[0] == "competitions") {
             return method == "GET" ? list_competitions(request, caller) : method_not_allowed();
         }
-        if (parts[0] == "matches") return method == "GET" ? list_matches(request, caller) : method_not_allowed();
+        if (parts[0] == "matches")
+            return method == "GET" ? list_matches(request, caller) : method_not_allowed();
         if (parts[0] == "members") return method == "GET" ? list_members(request) : method_not_allowed();
     }
     if (parts.size() >= 2 && (parts[0] == "matches" || parts[0] == "teams")) {
@@ -74,7 +77,8 @@ ApiReply Service::route_resource(const ApiRequest& request, const Caller& caller
         const Json* match = find_match(*id);
         if (match == nullptr || !match_visible(caller, *match)) return not_found("Match");
         if (parts.size() == 2) return method == "GET" ? get_match(request, *match) : method_not_allowed();
-        if (parts.size() == 3 && parts[2] == "lineup") return method == "GET" ? get_lineup(*match) : method_not_allowed();
+        if (parts.size() == 3 && parts[2] == "lineup")
+            return method == "GET" ? get_lineup(*match) : method_not_allowed();
         if (parts.size() == 4 && parts[2] == "lineup" && parts[3] == "candidates") {
             return method == "GET" ? get_candidates(request, *match) : method_not_allowed();
         }
@@ -105,7 +109,8 @@ bool Service::match_visible(const Caller& caller, const Json& match) const {
         return team_in_scope(caller, int_member(match, "homeTeamId")) ||
                team_in_scope(caller, int_member(match, "awayTeamId"));
     }
-    if (code == "COMPETITION_MANAGER") return int_member(match, "competitionId") == role_scope(caller.role, "competition");
+    if (code == "COMPETITION_MANAGER")
+        return int_member(match, "competitionId") == role_scope(caller.role, "competition");
     return true;  // administrators and editors read everything
 }
 
@@ -205,8 +210,8 @@ Json Service::match_view(const Json& match, const std::set<std::string>& include
         }
     }
     if (includes.count("competition")) {
-        view["competition"] = competition ? competition_view(*competition, includes.count("competition.season") > 0)
-                                          : Json();
+        view["competition"] =
+            competition ? competition_view(*competition, includes.count("competition.season") > 0) : Json();
     }
     if (includes.count("homeTeam")) {
         view["homeTeam"] = team_view(int_member(match, "homeTeamId"), includes.count("homeTeam.club") > 0);
@@ -225,7 +230,8 @@ Json Service::match_view(const Json& match, const std::set<std::string>& include
 
 ApiReply Service::list_seasons(const ApiRequest& request) const {
     std::vector<Json> items(data_["seasons"].begin(), data_["seasons"].end());
-    if (auto bad = sort_items(items, param_list(request, "sort"), {"id", "name", "active", "startDate"})) return *bad;
+    if (auto bad = sort_items(items, param_list(request, "sort"), {"id", "name", "active", "startDate"}))
+        return *bad;
     return {200, list_reply_body(items, static_cast<long long>(items.size()), 0), {}};
 }
 
@@ -268,7 +274,8 @@ ApiReply Service::list_matches(const ApiRequest& request, const Caller& caller) 
             const Json* competition = find_by_id(data_["competitions"], int_member(match, "competitionId"));
             if (!competition || int_member(*competition, "seasonId") != season_id) continue;
         }
-        if (team_id >= 0 && int_member(match, "homeTeamId") != team_id && int_member(match, "awayTeamId") != team_id) {
+        if (team_id >= 0 && int_member(match, "homeTeamId") != team_id &&
+            int_member(match, "awayTeamId") != team_id) {
             continue;
         }
         // Without a status only unfinished matches; with one, exactly the matches in it.
@@ -277,7 +284,8 @@ ApiReply Service::list_matches(const ApiRequest& request, const Caller& caller) 
         if (!match_visible(caller, match)) continue;
         items.push_back(match_view(match, includes));
     }
-    if (auto bad = sort_items(items, param_list(request, "sort"), {"id", "date", "time", "round", "status"})) {
+    if (auto bad =
+            sort_items(items, param_list(request, "sort"), {"id", "date", "time", "round", "status"})) {
         return *bad;
     }
     return {200, list_reply_body(items, limit, offset), {}};
@@ -301,10 +309,12 @@ Json Service::lineup_side_entries(const Json& match, const char* side, const std
         Json out;
         // The shapes differ in how they name the person, as the service's versions did.
         if (shape == "homeLineup") {
-            out = {{"memberId", member_id}, {"position", entry.value("position", Json())},
+            out = {{"memberId", member_id},
+                   {"position", entry.value("position", Json())},
                    {"member", person_view(member_id)}};
         } else {
-            out = {{"playerId", member_id}, {"position", entry.value("position", Json())},
+            out = {{"playerId", member_id},
+                   {"position", entry.value("position", Json())},
                    {"player", person_view(member_id)}};
         }
         entries.push_back(out);
@@ -324,7 +334,8 @@ ApiReply Service::get_lineup(const Json& match) const {
     } else if (shape == "homeLineup") {
         body = {{"matchId", match["id"]}, {"homeLineup", home}, {"awayLineup", away}};
     } else if (shape == "roster") {
-        body = {{"home", {{"teamId", home_team}, {"roster", home}}}, {"away", {{"teamId", away_team}, {"roster", away}}}};
+        body = {{"home", {{"teamId", home_team}, {"roster", home}}},
+                {"away", {{"teamId", away_team}, {"roster", away}}}};
     } else if (shape == "items") {
         body = {{"items", Json::array({Json{{"isHome", true}, {"teamId", home_team}, {"players", home}},
                                        Json{{"isHome", false}, {"teamId", away_team}, {"players", away}}})}};
@@ -348,7 +359,9 @@ ApiReply Service::get_candidates(const ApiRequest& request, const Json& match) c
     // A team can be set up to offer no official candidates, so clients fall back to other sources.
     if (team && team->value("officialCandidates", true)) {
         for (const Json& member : data_["members"]) {
-            if (int_member(member, "clubId") != int_member(*team, "clubId") || !member.value("isPlayer", true)) continue;
+            if (int_member(member, "clubId") != int_member(*team, "clubId") ||
+                !member.value("isPlayer", true))
+                continue;
             items.push_back({{"playerId", member["id"]},
                              {"isValid", member.value("registrationValid", true)},
                              {"player", member_view(member)}});
@@ -402,12 +415,14 @@ ApiReply Service::list_members(const ApiRequest& request) const {
         if (club_id >= 0 && int_member(member, "clubId") != club_id) continue;
         if (players_only && member.value("isPlayer", true) != *players_only) continue;
         Json view = member_view(member);
-        if (!search.empty() && fold_case(view["fullName"].get<std::string>()).find(search) == std::string::npos) {
+        if (!search.empty() &&
+            fold_case(view["fullName"].get<std::string>()).find(search) == std::string::npos) {
             continue;
         }
         items.push_back(view);
     }
-    if (auto bad = sort_items(items, param_list(request, "sort"), {"id", "firstName", "lastName"})) return *bad;
+    if (auto bad = sort_items(items, param_list(request, "sort"), {"id", "firstName", "lastName"}))
+        return *bad;
     return {200, list_reply_body(items, limit, offset), {}};
 }
 

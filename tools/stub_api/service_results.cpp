@@ -10,8 +10,8 @@ namespace zbl::stub {
 
 namespace {
 
-const std::set<std::string> RESULT_INCLUDE_NAMES = {"team", "playerResults.player", "playerResults.substitute",
-                                                    "playerResults.laneResults",
+const std::set<std::string> RESULT_INCLUDE_NAMES = {"team", "playerResults.player",
+                                                    "playerResults.substitute", "playerResults.laneResults",
                                                     "playerResults.laneResults.throws"};
 
 // A whole JSON number (not a text, not a fraction) within the bounds.
@@ -63,7 +63,8 @@ std::optional<ApiReply> Service::validate_results_side(const Json& body, const c
             }
             for (const char* key : {"full", "spare", "errors"}) {
                 if (!whole_number(lane.value(key, Json()), 0)) {
-                    return invalid_body(lane_at + "." + key, "This value should be a whole number, 0 or more.");
+                    return invalid_body(lane_at + "." + key,
+                                        "This value should be a whole number, 0 or more.");
                 }
             }
         }
@@ -92,7 +93,8 @@ Json Service::results_side_view(const Json& match, bool home, const Json& player
     std::map<long long, Json> positions;
     if (const Json* lineup = json_member(match, "lineup")) {
         if (const Json* entries = json_member(*lineup, side); entries && entries->is_array()) {
-            for (const Json& entry : *entries) positions[int_member(entry, "playerId")] = entry.value("position", Json());
+            for (const Json& entry : *entries)
+                positions[int_member(entry, "playerId")] = entry.value("position", Json());
         }
     }
     long long side_full = 0, side_spare = 0, side_errors = 0;
@@ -107,7 +109,11 @@ Json Service::results_side_view(const Json& match, bool home, const Json& player
             full += f;
             spare += s;
             errors += e;
-            Json lane_view{{"laneNumber", lane["laneNumber"]}, {"full", f}, {"spare", s}, {"errors", e}, {"total", f + s}};
+            Json lane_view{{"laneNumber", lane["laneNumber"]},
+                           {"full", f},
+                           {"spare", s},
+                           {"errors", e},
+                           {"total", f + s}};
             if (includes.count("playerResults.laneResults.throws")) lane_view["throws"] = Json::array();
             lanes.push_back(lane_view);
         }
@@ -149,7 +155,8 @@ Json Service::results_side_view(const Json& match, bool home, const Json& player
     return view;
 }
 
-Json Service::results_view(const Json& match, const StoredResults& stored, const std::set<std::string>& includes) const {
+Json Service::results_view(const Json& match, const StoredResults& stored,
+                           const std::set<std::string>& includes) const {
     Json items = Json::array();
     if (!stored.home.empty()) items.push_back(results_side_view(match, true, stored.home, includes));
     if (!stored.away.empty()) items.push_back(results_side_view(match, false, stored.away, includes));
@@ -175,7 +182,8 @@ ApiReply Service::put_results(const ApiRequest& request, const Caller& caller, c
     // A repeated key gets the stored answer, before anything else is checked: the first attempt
     // may have landed while the client saw only a broken connection.
     std::string key;
-    if (auto header = request.headers.find("Idempotency-Key"); header != request.headers.end()) key = trim(header->second);
+    if (auto header = request.headers.find("Idempotency-Key"); header != request.headers.end())
+        key = trim(header->second);
     const std::string idempotency_slot = caller.account->email + "|" + std::to_string(match_id) + "|" + key;
     if (!key.empty()) {
         auto seen = idempotency_.find(idempotency_slot);
@@ -232,8 +240,10 @@ std::string Service::match_etag(long long match_id) const {
 }
 
 void Service::set_match_results(long long match_id, const Json& results) {
-    if (!results.is_object() || validate_results_side(results, "home") || validate_results_side(results, "away")) {
-        throw std::invalid_argument("set_match_results: results must be {home: [...], away: [...]} of player items");
+    if (!results.is_object() || validate_results_side(results, "home") ||
+        validate_results_side(results, "away")) {
+        throw std::invalid_argument(
+            "set_match_results: results must be {home: [...], away: [...]} of player items");
     }
     std::lock_guard lock(mutex_);
     StoredResults& stored = results_of(match_id);

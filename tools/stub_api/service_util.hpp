@@ -18,15 +18,15 @@ ApiReply bad_param(const std::string& field, const std::string& message);
 std::optional<std::string> param(const ApiRequest& request, std::string_view name);
 std::vector<std::string> param_list(const ApiRequest& request, std::string_view name);
 
-long long id_of(const Json& record);                          // -1 when absent or not a number
+long long id_of(const Json& record);                             // -1 when absent or not a number
 long long int_member(const Json& record, std::string_view key);  // -1 likewise
 std::string text_member(const Json& record, std::string_view key);
-std::string role_code(const Json& role);                      // `value`, else `type`
+std::string role_code(const Json& role);                       // `value`, else `type`
 long long role_scope(const Json& role, std::string_view key);  // extra.<key>, -1 when absent
 
 // A whole-number parameter into `out`; a reply when it is malformed or out of range.
-std::optional<ApiReply> int_param(const ApiRequest& request, std::string_view name, long long low, long long high,
-                                  long long& out);
+std::optional<ApiReply> int_param(const ApiRequest& request, std::string_view name, long long low,
+                                  long long high, long long& out);
 // The include parameter (comma lists, possibly repeated), checked against what the resource offers.
 std::optional<ApiReply> parse_includes(const ApiRequest& request, const std::set<std::string>& allowed,
                                        std::set<std::string>& out);

@@ -1,9 +1,9 @@
 #include "stub_server.hpp"
 
-#include <httplib.h>
-#include <signal.h>
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -64,7 +64,8 @@ std::string url_decode(std::string_view text) {
         char c = text[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+                   hex_value(text[i + 2]) >= 0) {
             out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
             i += 2;
         } else {
@@ -95,8 +96,7 @@ ParamList parse_query(std::string_view query) {
 }
 
 bool rule_matches(const FaultRule& rule, const RecordedRequest& request) {
-    return (rule.method.empty() || iequals_ascii(rule.method, request.method)) &&
-           rule.path == request.path;
+    return (rule.method.empty() || iequals_ascii(rule.method, request.method)) && rule.path == request.path;
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ std::vector<std::string> RecordedRequest::param_values(std::string_view name) co
 std::optional<Json> RecordedRequest::json() const { return json_parse(body); }
 
 class StubServer::Impl {
-public:
+  public:
     Impl(Json fixture, StubOptions options)
         : options_(std::move(options)),
           service_(fixture, options_.token_lifetime_seconds, options_.https),
@@ -141,9 +141,7 @@ public:
         if (!server_->is_valid()) throw std::runtime_error("stub server: TLS setup failed");
         // Keep-alive connections hold a worker each; leave room for many clients at once.
         server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
-        auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-            serve(req, res);
-        };
+        auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
         server_->Get(".*", handler);
         server_->Post(".*", handler);
         server_->Put(".*", handler);
@@ -196,7 +194,7 @@ public:
         static_files_[path] = std::move(body);
     }
 
-private:
+  private:
     void serve(const httplib::Request& req, httplib::Response& res) {
         RecordedRequest record;
         record.method = req.method;
@@ -317,12 +315,8 @@ std::optional<std::string> StubServer::token_account(const std::string& token) c
 std::optional<Json> StubServer::token_role_id(const std::string& token) const {
     return impl_->service().token_role_id(token);
 }
-Json StubServer::match_results(long long match_id) const {
-    return impl_->service().match_results(match_id);
-}
-std::string StubServer::match_etag(long long match_id) const {
-    return impl_->service().match_etag(match_id);
-}
+Json StubServer::match_results(long long match_id) const { return impl_->service().match_results(match_id); }
+std::string StubServer::match_etag(long long match_id) const { return impl_->service().match_etag(match_id); }
 void StubServer::set_match_results(long long match_id, const Json& results) {
     impl_->service().set_match_results(match_id, results);
 }

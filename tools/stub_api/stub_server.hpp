@@ -40,9 +40,9 @@ struct RecordedRequest {
 
 // One scripted deviation from normal service for a route (method + exact path).
 struct FaultRule {
-    std::string method;          // "GET", "PUT", ...; empty matches any method
-    std::string path;            // relative to /api/v1, exact, e.g. "/matches/7/results"
-    int status = 0;              // 0: answer normally after the delay, with the extra headers
+    std::string method;             // "GET", "PUT", ...; empty matches any method
+    std::string path;               // relative to /api/v1, exact, e.g. "/matches/7/results"
+    int status = 0;                 // 0: answer normally after the delay, with the extra headers
     std::optional<Json> json_body;  // body of a scripted status (JSON)
     std::string text_body;          // raw body when json_body is not set
     std::vector<std::pair<std::string, std::string>> headers;  // e.g. {"X-Auth-Stale", "1"}
@@ -60,7 +60,7 @@ struct StubOptions {
 };
 
 class StubServer {
-public:
+  public:
     explicit StubServer(Json fixture, StubOptions options = {});
     StubServer();  // default fixture, default options
     ~StubServer();
@@ -101,7 +101,7 @@ public:
 
     class Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 
