@@ -89,6 +89,19 @@ TEST(StubServer, HeadersOnANormalAnswerAndDroppedConnections) {
     EXPECT_EQ(server.count("PUT", "/matches/1003/results"), 1u);  // received, never answered
     EXPECT_EQ(client.send("PUT", "/matches/1003/results", payload).status, 200);
 
+    // Broken after the work was done: the write is stored though the client saw no answer.
+    FaultRule lost_answer;
+    lost_answer.method = "PUT";
+    lost_answer.path = "/matches/1003/results";
+    lost_answer.drop_after_handling = true;
+    server.add_fault(lost_answer);
+    const std::string before = server.match_etag(1003);
+    const std::string write =
+        R"({"home":[{"playerId":4101,"lanes":[{"laneNumber":1,"full":9,"spare":0,"errors":0}]}],"away":[]})";
+    EXPECT_EQ(client.send("PUT", "/matches/1003/results", write).status, 0);
+    EXPECT_NE(server.match_etag(1003), before);
+    EXPECT_EQ(server.match_results(1003)["home"][0]["playerId"], 4101);
+
     FaultRule slow;
     slow.path = "/seasons";
     slow.delay_seconds = 0.2;

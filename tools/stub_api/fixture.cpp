@@ -11,9 +11,11 @@
 
 namespace zbl::stub {
 
-Json load_fixture(const std::string& name) {
-    return load_fixture_file(std::string(ZBL_STUB_FIXTURES_DIR) + "/" + name + ".json");
+std::string fixture_path(const std::string& file_name) {
+    return std::string(ZBL_STUB_FIXTURES_DIR) + "/" + file_name;
 }
+
+Json load_fixture(const std::string& name) { return load_fixture_file(fixture_path(name + ".json")); }
 
 Json load_fixture_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -16,7 +16,8 @@ void usage() {
     std::cerr << "usage: zbl-stub-api [--port N] [--fixture FILE] [--token-lifetime SECONDS] [--https]\n"
                  "                    [--static URL_PATH=FILE]...\n"
                  "Serves the association API under http://127.0.0.1:N/api/v1 until interrupted.\n"
-                 "Without --fixture the default data set is served.\n";
+                 "Without --fixture the default data set is served; /pinotek/version.json and /pinotek/\n"
+                 "serve a sample update manifest and download page unless --static replaces them.\n";
 }
 
 std::string read_whole(const std::string& path) {
@@ -41,6 +42,10 @@ int whole_number(const std::string& text, const char* option) {
 int main(int argc, char** argv) {
     try {
         zbl::stub::StubOptions options;
+        options.static_files["/pinotek/version.json"] = read_whole(zbl::stub::fixture_path("version.json"));
+        options.static_files["/pinotek/"] =
+            "<!doctype html><html lang=\"cs\"><title>ZBLApi</title><p>Stažení nové verze "
+            "ZBLApi.</p></html>\n";
         std::string fixture_path;
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];

@@ -95,6 +95,14 @@ ParamList parse_query(std::string_view query) {
     return params;
 }
 
+std::string content_type_of(const std::string& path) {
+    if (path.ends_with(".json")) return "application/json";
+    if (path.ends_with("/") || path.ends_with(".html")) return "text/html; charset=utf-8";
+    if (path.ends_with(".svg")) return "image/svg+xml";
+    if (path.ends_with(".png")) return "image/png";
+    return "application/octet-stream";
+}
+
 bool rule_matches(const FaultRule& rule, const RecordedRequest& request) {
     return (rule.method.empty() || iequals_ascii(rule.method, request.method)) && rule.path == request.path;
 }
@@ -249,7 +257,7 @@ class StubServer::Impl {
         if (!is_api) {
             if (static_body) {
                 res.status = 200;
-                res.set_content(*static_body, "application/json");
+                res.set_content(*static_body, content_type_of(record.path));
             } else {
                 res.status = 404;
                 res.set_content("Not Found", "text/plain");
@@ -259,6 +267,10 @@ class StubServer::Impl {
 
         ApiRequest api{record.method, record.path, record.params, record.headers, record.body};
         ApiReply reply = service_.handle(api);
+        if (fault && fault->drop_after_handling) {
+            drop(req);
+            return;
+        }
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers) res.set_header(name, value);
         if (reply.body) res.set_content(json_dump(*reply.body), "application/json");

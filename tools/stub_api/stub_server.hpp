@@ -48,14 +48,18 @@ struct FaultRule {
     std::vector<std::pair<std::string, std::string>> headers;  // e.g. {"X-Auth-Stale", "1"}
     double delay_seconds = 0.0;
     bool drop_connection = false;  // close the socket without an answer
-    int times = 1;                 // how many requests it applies to; 0 = every time
+    // Serve the request (a write is stored) but close the socket instead of answering, as when a
+    // connection breaks after the server did its work.
+    bool drop_after_handling = false;
+    int times = 1;  // how many requests it applies to; 0 = every time
 };
 
 struct StubOptions {
     int port = 0;  // 0: an ephemeral port
     int token_lifetime_seconds = 900;
     bool https = false;  // self-signed certificate made in memory at start
-    // Files served from the server root, path -> body (e.g. "/pinotek/version.json").
+    // Files served from the server root, path -> body (e.g. "/pinotek/version.json"); the content
+    // type follows the extension (.json, .html or a trailing "/", .svg, .png).
     std::map<std::string, std::string> static_files;
 };
 
@@ -109,6 +113,8 @@ class StubServer {
 Json load_fixture_file(const std::string& path);
 // tests/fixtures/stub/<name>.json, parsed; throws std::runtime_error when missing or invalid.
 Json load_fixture(const std::string& name);
+// Full path of a file in tests/fixtures/stub.
+std::string fixture_path(const std::string& file_name);
 // The realistic default data set ("default" fixture).
 Json default_fixture();
 
