@@ -35,7 +35,12 @@ std::optional<double> json_to_double(const Json& value);
 // JSON text keeping non-ASCII as is; values that cannot be encoded are replaced, never thrown on.
 std::string json_dump(const Json& value, int indent = -1);
 
-// Parses text leniently: nullopt for anything that is not valid JSON.
+// Deepest nesting of lists and objects that json_parse accepts. Copying, comparing and printing a
+// value recurse once per level, so a hostile body nested thousands deep would exhaust the stack.
+inline constexpr size_t JSON_MAX_DEPTH = 256;
+
+// Parses text leniently: nullopt for anything that is not valid JSON or nests deeper than
+// JSON_MAX_DEPTH.
 std::optional<Json> json_parse(std::string_view text);
 
 }  // namespace zbl

@@ -35,6 +35,17 @@ TEST(JsonNumbers, AcceptNumericTextAndRejectTheRest) {
     EXPECT_EQ(json_to_double(Json("1.5")), 1.5);
 }
 
+TEST(JsonParse, RefusesNestingBeyondTheLimit) {
+    auto nested = [](size_t depth, const std::string& inner) {
+        return std::string(depth, '[') + inner + std::string(depth, ']');
+    };
+    EXPECT_TRUE(json_parse(nested(JSON_MAX_DEPTH, "1")).has_value());
+    EXPECT_FALSE(json_parse(nested(JSON_MAX_DEPTH + 1, "1")).has_value());
+    EXPECT_FALSE(json_parse(R"({"extra": {"club": )" + nested(100000, "") + "}}").has_value());
+    // Brackets inside texts do not count.
+    EXPECT_TRUE(json_parse("[\"" + std::string(1000, '[') + "\\\"{\"]").has_value());
+}
+
 TEST(JsonParse, GivesNothingForBrokenText) {
     EXPECT_FALSE(json_parse("{broken").has_value());
     EXPECT_EQ(json_parse(R"({"b":1,"a":2})")->dump(), R"({"b":1,"a":2})");  // key order kept
