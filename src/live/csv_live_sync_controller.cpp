@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "services/error_reporting.hpp"
+
 namespace zbl {
 
 namespace {
-
-constexpr const char* UNEXPECTED_ERROR_TEXT = "Došlo k neočekávané chybě. Podrobnosti jsou v Detailu.";
 
 std::string time_of_day(double epoch_seconds) {
     const auto seconds = static_cast<std::time_t>(epoch_seconds);
@@ -20,17 +20,6 @@ std::string time_of_day(double epoch_seconds) {
     localtime_r(&seconds, &local);
 #endif
     return fmt::format("{:02}:{:02}:{:02}", local.tm_hour, local.tm_min, local.tm_sec);
-}
-
-std::string default_error_text(const std::exception_ptr& failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        const std::string text = e.what();
-        if (!text.empty()) return text;
-    } catch (...) {
-    }
-    return UNEXPECTED_ERROR_TEXT;
 }
 
 template <typename Fn, typename... Args>
@@ -47,15 +36,13 @@ void call_guarded(const Fn& fn, const Args&... args) {
 
 struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
     Core(UiClock& clock, BackgroundRunner& runner, ApiClient& client, long long match_id, DetailProvider provider,
-         std::string directory, double interval, LiveSyncCallbacks callbacks, const SettingsSource* settings,
-         TickErrorReporter reporter)
+         std::string directory, double interval, LiveSyncCallbacks callbacks, const SettingsSource* settings)
         : clock(clock),
           runner(runner),
           detail_provider(std::move(provider)),
           csv_directory(std::move(directory)),
           interval_sec(interval),
           callbacks(std::move(callbacks)),
-          error_reporter(std::move(reporter)),
           sync(client, match_id, interval, settings) {}
 
     UiClock& clock;
@@ -64,7 +51,6 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
     const std::string csv_directory;
     const double interval_sec;
     const LiveSyncCallbacks callbacks;
-    const TickErrorReporter error_reporter;
     LiveResultsSync sync;
 
     // UI thread only.
@@ -226,24 +212,19 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
         } catch (...) {
         }
         if (is_stopped) return;
-        std::string message;
-        try {
-            message = error_reporter ? error_reporter(failure) : default_error_text(failure);
-        } catch (...) {
-            message = UNEXPECTED_ERROR_TEXT;
-        }
-        change_status(message, false, extras());
+        const UserError error = format_user_error(failure, "csv_sync");
+        log_error("CSV sync", failure, error.technical);
+        change_status(error.message, false, extras());
     }
 };
 
 CsvLiveSyncController::CsvLiveSyncController(UiClock& clock, BackgroundRunner& runner, ApiClient& client,
                                              long long match_id, DetailProvider detail_provider,
                                              std::string csv_directory, std::optional<double> interval_sec,
-                                             LiveSyncCallbacks callbacks, const SettingsSource* settings_store,
-                                             TickErrorReporter error_reporter)
+                                             LiveSyncCallbacks callbacks, const SettingsSource* settings_store)
     : core_(std::make_shared<Core>(clock, runner, client, match_id, std::move(detail_provider), std::move(csv_directory),
                                    interval_sec.value_or(0) > 0 ? *interval_sec : DEFAULT_CONTROLLER_INTERVAL_SEC,
-                                   std::move(callbacks), settings_store, std::move(error_reporter))) {}
+                                   std::move(callbacks), settings_store)) {}
 
 CsvLiveSyncController::~CsvLiveSyncController() {
     // Timers hold only a weak reference; a task still running keeps the core alive and finds it stopped.

@@ -51,9 +51,6 @@ struct TickOutcome {
 
 using DetailProvider = std::function<std::shared_ptr<const MatchDetail>()>;
 
-// Turns an unexpected failure of a tick into the short message of the status line (and may log it).
-using TickErrorReporter = std::function<std::string(const std::exception_ptr&)>;
-
 struct LiveSyncCallbacks {
     std::function<void(const LiveSyncStatus&)> on_status;
     std::function<void(const std::vector<CsvDisplayRow>&, const TickOutcome&)> on_display;
@@ -66,7 +63,7 @@ public:
     CsvLiveSyncController(UiClock& clock, BackgroundRunner& runner, ApiClient& client, long long match_id,
                           DetailProvider detail_provider, std::string csv_directory,
                           std::optional<double> interval_sec = std::nullopt, LiveSyncCallbacks callbacks = {},
-                          const SettingsSource* settings_store = nullptr, TickErrorReporter error_reporter = {});
+                          const SettingsSource* settings_store = nullptr);
     ~CsvLiveSyncController();
     CsvLiveSyncController(const CsvLiveSyncController&) = delete;
     CsvLiveSyncController& operator=(const CsvLiveSyncController&) = delete;

@@ -37,7 +37,7 @@ struct ControllerTest : ::testing::Test {
     int payload_calls = 0;
 
     std::unique_ptr<CsvLiveSyncController> make(std::optional<double> interval = std::nullopt,
-                                                TickErrorReporter reporter = {}, DetailProvider provider = {}) {
+                                                DetailProvider provider = {}) {
         LiveSyncCallbacks callbacks;
         callbacks.on_status = [this](const LiveSyncStatus& s) { statuses.push_back(s); };
         callbacks.on_display = [this](const std::vector<CsvDisplayRow>& rows, const TickOutcome&) {
@@ -46,7 +46,7 @@ struct ControllerTest : ::testing::Test {
         callbacks.on_payload = [this](const TickOutcome&) { ++payload_calls; };
         if (!provider) provider = [this] { return detail; };
         return std::make_unique<CsvLiveSyncController>(clock, runner, client, 501, provider, dir.path().string(),
-                                                       interval, callbacks, &settings, reporter);
+                                                       interval, callbacks, &settings);
     }
 
     // Runs the oldest started task and hands its outcome to the UI thread.
@@ -169,25 +169,17 @@ TEST_F(ControllerTest, StopDropsTheRunningTaskAndEndsTicking) {
 }
 
 TEST_F(ControllerTest, UnexpectedFailureIsReportedAndTheNextTickRuns) {
-    int reported = 0;
-    auto controller = make(
-        4.0,
-        [&](const std::exception_ptr& failure) {
-            ++reported;
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& e) {
-                return std::string("hlášeno: ") + e.what();
-            }
-        },
-        []() -> std::shared_ptr<const MatchDetail> { throw std::runtime_error("detail selhal"); });
+    auto controller =
+        make(4.0, []() -> std::shared_ptr<const MatchDetail> { throw std::runtime_error("detail selhal"); });
     test::write_file(dir / "vyst_a.csv", "12,2,9,8\n");
     controller->start();
     clock.advance(0.2);
     finish_task();
-    EXPECT_EQ(reported, 1);
-    EXPECT_EQ(controller->last_status().message, "hlášeno: detail selhal");
+    EXPECT_EQ(controller->last_status().message, "detail selhal");
     EXPECT_FALSE(controller->last_status().ok);
+    const std::string error_log = test::read_file(config().DATA_DIR / "logs" / "errors.log");
+    EXPECT_NE(error_log.find("CSV sync"), std::string::npos) << error_log;
+    EXPECT_NE(error_log.find("[csv_sync]"), std::string::npos) << error_log;
     clock.advance(4.0);
     EXPECT_EQ(runner.pending(), 1u);  // the in-flight flag was released
 }

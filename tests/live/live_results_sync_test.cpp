@@ -1,6 +1,10 @@
 // The live sync against the stand-in service over loopback, reading back what it received.
 #include "live/live_results_sync.hpp"
 
+#include "live/csv_live_sync_controller.hpp"
+#include "live_fixtures.hpp"
+#include "manual_clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include "api/auth.hpp"
@@ -228,6 +232,48 @@ TEST_F(SyncTest, InFlightFlagAdmitsOnePushAtATime) {
     sync.end();
     EXPECT_TRUE(sync.try_begin());
     EXPECT_FALSE(sync.last_skip_reason().has_value());
+}
+
+// The controller over the real sync and the stand-in: a write refused for authentication shows the
+// failure, then stops for good.
+TEST_F(SyncTest, ControllerStopsAfterAnAuthenticationFailureOfTheWrite) {
+    test::ManualClock clock;
+    test::QueuedRunner runner;
+    test::TempDir dir;
+    test::write_file(dir / "vyst_a.csv", "4101,2,9,8\n4501,1,7\n");
+    auto detail = std::make_shared<const MatchDetail>(
+        test::detail_with({test::lineup_player(4101, 1, "Domácí hráč")}, {test::lineup_player(4501, 1, "Host")}));
+    std::vector<std::string> messages;
+    LiveSyncCallbacks callbacks;
+    callbacks.on_status = [&](const LiveSyncStatus& s) { messages.push_back(s.message); };
+    CsvLiveSyncController controller(clock, runner, client, MATCH, [&] { return detail; }, dir.path().string(), 4.0,
+                                     callbacks);
+    controller.start();
+    clock.advance(0.2);
+    runner.run_next();
+    clock.run_posted();
+    EXPECT_EQ(messages.back(), "Odesláno · vyst_a.csv");
+    EXPECT_EQ(puts(), 1u);
+
+    stub::FaultRule rule;
+    rule.method = "PUT";
+    rule.path = RESULTS;
+    rule.status = 401;
+    rule.json_body = Json{{"code", 1012}, {"title", "Unauthorized"}, {"detail", "Invalid JWT Token"}};
+    rule.times = 0;
+    server.add_fault(rule);
+    test::write_file(dir / "vyst_a.csv", "4101,3,9,8,7\n4501,1,7\n");
+    clock.advance(4.0);
+    runner.run_next();
+    clock.run_posted();
+    ASSERT_GE(messages.size(), 2u);
+    ASSERT_TRUE(controller.sync().last_error().has_value());
+    EXPECT_EQ(messages[messages.size() - 2], *controller.sync().last_error());
+    EXPECT_EQ(messages.back(), "Zastaveno");
+    EXPECT_TRUE(controller.stopped());
+    EXPECT_TRUE(controller.sync().auth_failed());
+    clock.advance(20.0);
+    EXPECT_EQ(runner.pending(), 0u);
 }
 
 }  // namespace
