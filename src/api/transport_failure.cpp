@@ -6,15 +6,29 @@ namespace zbl {
 
 namespace {
 
+// The socket error numbers curl reports: errno values, on Windows the WSA codes.
+#ifdef _WIN32
+constexpr long SOCKET_CONNECTION_REFUSED = 10061;  // WSAECONNREFUSED
+constexpr long SOCKET_NETWORK_UNREACHABLE = 10051;  // WSAENETUNREACH
+constexpr long SOCKET_HOST_UNREACHABLE = 10065;     // WSAEHOSTUNREACH
+constexpr long SOCKET_TIMED_OUT = 10060;            // WSAETIMEDOUT
+#else
+constexpr long SOCKET_CONNECTION_REFUSED = ECONNREFUSED;
+constexpr long SOCKET_NETWORK_UNREACHABLE = ENETUNREACH;
+constexpr long SOCKET_HOST_UNREACHABLE = EHOSTUNREACH;
+constexpr long SOCKET_TIMED_OUT = ETIMEDOUT;
+#endif
+
 const char* failure_kind(CURLcode code, long os_errno) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
             return "failed to resolve host name";
         case CURLE_COULDNT_CONNECT:
-            if (os_errno == ECONNREFUSED) return "connection refused";
-            if (os_errno == ENETUNREACH || os_errno == EHOSTUNREACH) return "network is unreachable";
-            if (os_errno == ETIMEDOUT) return "connection timed out";
+            if (os_errno == SOCKET_CONNECTION_REFUSED) return "connection refused";
+            if (os_errno == SOCKET_NETWORK_UNREACHABLE || os_errno == SOCKET_HOST_UNREACHABLE)
+                return "network is unreachable";
+            if (os_errno == SOCKET_TIMED_OUT) return "connection timed out";
             return "failed to establish a new connection";
         case CURLE_OPERATION_TIMEDOUT:
             return "timed out";
