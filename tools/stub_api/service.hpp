@@ -122,7 +122,7 @@ class Service {
     bool can_write(const Caller& caller, const Json& match) const;
 
     // views of the stored records in the API's shapes
-    const Json* find_by_id(const Json& list, long long id) const;
+    const Json* find_by_id(const std::string& kind, long long id) const;  // kind: "teams", ...
     const Json* find_match(long long id) const;
     Json club_view(long long club_id) const;
     Json team_view(long long team_id, bool with_club) const;
@@ -143,7 +143,8 @@ class Service {
     mutable std::mutex mutex_;
     int token_lifetime_;
     bool secure_cookie_;
-    Json data_;  // clubs, teams, seasons, competitions, venues, members, matches
+    Json data_;  // clubs, teams, seasons, competitions, venues, members, matches; fixed after start
+    std::map<std::string, std::map<long long, const Json*>> index_;  // kind -> id -> record in data_
     std::vector<Account> accounts_;
     std::map<std::string, LoginSession> sessions_;
     std::map<std::string, AccessToken> tokens_;

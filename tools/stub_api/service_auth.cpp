@@ -56,6 +56,11 @@ Service::Service(const Json& fixture, int token_lifetime_seconds, bool secure_co
     for (const char* list : {"clubs", "teams", "seasons", "competitions", "venues", "members", "matches"}) {
         if (!data_.contains(list) || !data_[list].is_array()) data_[list] = Json::array();
     }
+    for (const char* kind : {"clubs", "teams", "seasons", "competitions", "venues", "members", "matches"}) {
+        for (const Json& record : data_[kind]) {
+            if (id_of(record) >= 0) index_[kind].emplace(id_of(record), &record);
+        }
+    }
     if (const Json* accounts = json_member(fixture, "accounts"); accounts && accounts->is_array()) {
         for (const Json& entry : *accounts) {
             if (!entry.is_object()) continue;

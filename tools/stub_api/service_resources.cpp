@@ -97,7 +97,7 @@ ApiReply Service::route_resource(const ApiRequest& request, const Caller& caller
 // ---- scope ----
 
 bool Service::team_in_scope(const Caller& caller, long long team_id) const {
-    const Json* team = find_by_id(data_["teams"], team_id);
+    const Json* team = find_by_id("teams", team_id);
     return team != nullptr && int_member(*team, "clubId") == role_scope(caller.role, "club") &&
            role_scope(caller.role, "club") >= 0;
 }
@@ -140,22 +140,22 @@ bool Service::can_write(const Caller& caller, const Json& match) const {
 
 // ---- views ----
 
-const Json* Service::find_by_id(const Json& list, long long id) const {
-    for (const Json& entry : list) {
-        if (id_of(entry) == id) return &entry;
-    }
-    return nullptr;
+const Json* Service::find_by_id(const std::string& kind, long long id) const {
+    auto records = index_.find(kind);
+    if (records == index_.end()) return nullptr;
+    auto record = records->second.find(id);
+    return record == records->second.end() ? nullptr : record->second;
 }
 
-const Json* Service::find_match(long long id) const { return find_by_id(data_["matches"], id); }
+const Json* Service::find_match(long long id) const { return find_by_id("matches", id); }
 
 Json Service::club_view(long long club_id) const {
-    const Json* club = find_by_id(data_["clubs"], club_id);
+    const Json* club = find_by_id("clubs", club_id);
     return club ? *club : Json();
 }
 
 Json Service::team_view(long long team_id, bool with_club) const {
-    const Json* team = find_by_id(data_["teams"], team_id);
+    const Json* team = find_by_id("teams", team_id);
     if (team == nullptr) return Json();
     Json view{{"id", (*team)["id"]}, {"name", team->value("name", "")}};
     if (team->contains("shortName")) view["shortName"] = (*team)["shortName"];
@@ -170,7 +170,7 @@ Json Service::competition_view(const Json& competition, bool with_season) const 
               {"slug", competition.value("slug", "")},
               {"seasonId", competition.value("seasonId", Json())}};
     if (with_season) {
-        const Json* season = find_by_id(data_["seasons"], int_member(competition, "seasonId"));
+        const Json* season = find_by_id("seasons", int_member(competition, "seasonId"));
         view["season"] = season ? *season : Json();
     }
     return view;
@@ -186,12 +186,12 @@ Json Service::member_view(const Json& member) const {
 }
 
 Json Service::person_view(long long member_id) const {
-    const Json* member = find_by_id(data_["members"], member_id);
+    const Json* member = find_by_id("members", member_id);
     return member ? member_view(*member) : Json{{"id", member_id}};
 }
 
 Json Service::match_view(const Json& match, const std::set<std::string>& includes) const {
-    const Json* competition = find_by_id(data_["competitions"], int_member(match, "competitionId"));
+    const Json* competition = find_by_id("competitions", int_member(match, "competitionId"));
     Json view{{"id", match["id"]},
               {"date", match.value("date", Json())},
               {"time", match.value("time", Json())},
@@ -220,7 +220,7 @@ Json Service::match_view(const Json& match, const std::set<std::string>& include
         view["awayTeam"] = team_view(int_member(match, "awayTeamId"), includes.count("awayTeam.club") > 0);
     }
     if (includes.count("venue")) {
-        const Json* venue = find_by_id(data_["venues"], int_member(match, "venueId"));
+        const Json* venue = find_by_id("venues", int_member(match, "venueId"));
         view["venue"] = venue ? *venue : Json();
     }
     return view;
@@ -267,11 +267,12 @@ ApiReply Service::list_matches(const ApiRequest& request, const Caller& caller) 
             if (!trim(part).empty()) statuses.insert(trim(part));
         }
     }
-    std::vector<Json> items;
+    std::vector<Json> keys;
+    std::vector<const Json*> matches;
     for (const Json& match : data_["matches"]) {
         if (competition_id >= 0 && int_member(match, "competitionId") != competition_id) continue;
         if (season_id >= 0) {
-            const Json* competition = find_by_id(data_["competitions"], int_member(match, "competitionId"));
+            const Json* competition = find_by_id("competitions", int_member(match, "competitionId"));
             if (!competition || int_member(*competition, "seasonId") != season_id) continue;
         }
         if (team_id >= 0 && int_member(match, "homeTeamId") != team_id &&
@@ -282,13 +283,22 @@ ApiReply Service::list_matches(const ApiRequest& request, const Caller& caller) 
         const std::string status = match.value("status", "SCHEDULED");
         if (statuses.empty() ? FINISHED.count(status) > 0 : statuses.count(status) == 0) continue;
         if (!match_visible(caller, match)) continue;
-        items.push_back(match_view(match, includes));
+        // Sorted and paged on light keys; only the page is rendered.
+        const Json key{{"id", match["id"]},
+                       {"date", match.value("date", Json())},
+                       {"time", match.value("time", Json())},
+                       {"round", match.value("round", Json())},
+                       {"status", status},
+                       {"index", matches.size()}};
+        keys.push_back(key);
+        matches.push_back(&match);
     }
-    if (auto bad =
-            sort_items(items, param_list(request, "sort"), {"id", "date", "time", "round", "status"})) {
+    if (auto bad = sort_items(keys, param_list(request, "sort"), {"id", "date", "time", "round", "status"})) {
         return *bad;
     }
-    return {200, list_reply_body(items, limit, offset), {}};
+    Json body = list_reply_body(keys, limit, offset);
+    for (Json& item : body["items"]) item = match_view(*matches[item["index"].get<size_t>()], includes);
+    return {200, body, {}};
 }
 
 ApiReply Service::get_match(const ApiRequest& request, const Json& match) const {
@@ -354,7 +364,7 @@ ApiReply Service::get_candidates(const ApiRequest& request, const Json& match) c
     if (team_id != int_member(match, "homeTeamId") && team_id != int_member(match, "awayTeamId")) {
         return bad_param("teamId", "The team does not play this match.");
     }
-    const Json* team = find_by_id(data_["teams"], team_id);
+    const Json* team = find_by_id("teams", team_id);
     Json items = Json::array();
     // A team can be set up to offer no official candidates, so clients fall back to other sources.
     if (team && team->value("officialCandidates", true)) {
@@ -379,7 +389,7 @@ ApiReply Service::get_team(const ApiRequest& request, long long team_id) const {
 }
 
 ApiReply Service::get_roster(const ApiRequest& request, long long team_id) const {
-    if (!find_by_id(data_["teams"], team_id)) return not_found("Team");
+    if (!find_by_id("teams", team_id)) return not_found("Team");
     long long competition_id = -1;
     if (auto bad = int_param(request, "competitionId", 1, 1LL << 50, competition_id)) return *bad;
     Json items = Json::array();

@@ -149,6 +149,10 @@ class StubServer::Impl {
         if (!server_->is_valid()) throw std::runtime_error("stub server: TLS setup failed");
         // Keep-alive connections hold a worker each; leave room for many clients at once.
         server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+        server_->set_keep_alive_max_count(100);
+        // httplib writes the head and the body separately: without this, Nagle's algorithm and
+        // delayed ACKs hold every answer back by about 40 ms.
+        server_->set_tcp_nodelay(true);
         auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
         server_->Get(".*", handler);
         server_->Post(".*", handler);
