@@ -75,7 +75,7 @@ struct ApiClient::Impl {
 };
 
 ApiClient::ApiClient(std::optional<std::string> base_url, WallClock clock)
-    : base_url_(strip_trailing_slashes(base_url ? *base_url : config().API_BASE_URL)),
+    : base_url_(strip_trailing_slashes(base_url && !base_url->empty() ? *base_url : config().API_BASE_URL)),
       impl_(std::make_unique<Impl>(*this)) {
     impl_->clock = clock ? std::move(clock) : WallClock(&system_wall_clock);
     zbl_log("ApiClient base_url={0}", base_url_);

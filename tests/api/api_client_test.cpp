@@ -7,6 +7,8 @@
 
 #include "api/api_test_support.hpp"
 #include "api/auth.hpp"
+#include "api/request_encoding.hpp"
+#include "app/config.hpp"
 #include "base/text.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/test_support.hpp"
@@ -377,6 +379,13 @@ TEST_F(ApiClientTest, RefreshesProactivelyAtSixtySecondsLeftNotAtSixtyOne) {
 
     clock.advance(10'000);
     EXPECT_EQ(client.seconds_until_expiry(), 0.0);
+}
+
+TEST(ApiClientBaseUrl, DefaultsToTheConfiguredApiWithoutTrailingSlash) {
+    std::string configured = strip_trailing_slashes(config().API_BASE_URL);
+    EXPECT_EQ(ApiClient().base_url(), configured);
+    EXPECT_EQ(ApiClient("").base_url(), configured);
+    EXPECT_EQ(ApiClient("https://api.example.cz/api/v1///").base_url(), "https://api.example.cz/api/v1");
 }
 
 TEST(ApiClientToken, LifetimeFallsBackToNineHundredSeconds) {
