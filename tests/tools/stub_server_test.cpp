@@ -29,6 +29,7 @@ TEST(StubServer, RecordsRequestsWithOrderedRepeatedParams) {
     EXPECT_EQ(r.param_values("sort"), (std::vector<std::string>{"date", "time"}));
     EXPECT_EQ(r.header("x-trace"), "abc");  // names compare without case
     EXPECT_EQ(r.header("AUTHORIZATION"), "Bearer " + client.token);
+    EXPECT_FALSE(r.has_header("REMOTE_ADDR"));  // only what the client sent
     EXPECT_EQ(server.count("get", "/matches"), 1u);
     EXPECT_EQ(server.count("GET", "/seasons"), 0u);
 }

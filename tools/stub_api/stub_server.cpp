@@ -167,7 +167,14 @@ class StubServer::Impl {
         }
         if (port_ <= 0) throw std::runtime_error("stub server: cannot bind a loopback port");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
-        while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int waited = 0; !server_->is_running(); ++waited) {
+            if (waited > 5000) {
+                server_->stop();
+                thread_.join();
+                throw std::runtime_error("stub server: the listener did not start");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     ~Impl() {
@@ -215,7 +222,13 @@ class StubServer::Impl {
         std::string raw_path = url_decode(target.substr(0, qmark));
         record.query = qmark == std::string_view::npos ? "" : std::string(target.substr(qmark + 1));
         record.params = parse_query(record.query);
-        for (const auto& [name, value] : req.headers) record.headers.emplace(name, value);
+        for (const auto& [name, value] : req.headers) {
+            // httplib files the peer's addresses among the headers; they were never sent.
+            if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+                name == "LOCAL_PORT")
+                continue;
+            record.headers.emplace(name, value);
+        }
         record.body = req.body;
         bool is_api = raw_path == API_PREFIX || raw_path.starts_with(std::string(API_PREFIX) + "/");
         record.path = is_api ? raw_path.substr(API_PREFIX.size()) : raw_path;
