@@ -2,6 +2,7 @@
 // into vyst_a.csv and vyst_b.csv there, at a chosen pace.
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -15,7 +16,8 @@ void usage() {
     std::cerr
         << "usage: kolvar-sim --dir FOLDER [--players FILE] [--lanes 4] [--throws-per-lane 30]\n"
            "                  [--throw-interval 0.5] [--seed N] [--pad empty|dash] [--stop-after STEPS]\n"
-           "                  [--half-written-at STEP] [--hold-open-at STEP] [--hold-seconds 1.0]\n";
+           "                  [--half-written-at STEP] [--hold-open-at STEP] [--hold-seconds 1.0] [--wait]\n"
+           "--wait: start once hraci.dtb appears (the program writes it when a match is opened).\n";
 }
 
 long long integer(const std::string& text, const std::string& option) {
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     using namespace zbl::kolvar;
     try {
         ConsoleOptions options;
+        bool wait_for_players = false;
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
             auto next = [&]() -> std::string {
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
                 options.half_written_at = integer(next(), arg);
             else if (arg == "--hold-open-at")
                 options.hold_open_at = integer(next(), arg);
+            else if (arg == "--wait")
+                wait_for_players = true;
             else if (arg == "--hold-seconds")
                 options.hold_seconds = seconds(next(), arg);
             else if (arg == "--pad") {
@@ -83,6 +88,13 @@ int main(int argc, char** argv) {
         }
         const auto sleep = [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); };
         const auto log = [](const std::string& line) { std::cout << "[kolvar-sim] " << line << std::endl; };
+        const auto players =
+            options.players_file.empty() ? options.folder / "hraci.dtb" : options.players_file;
+        if (wait_for_players && !std::filesystem::exists(players)) {
+            log("waiting for " + players.string());
+            while (!std::filesystem::exists(players)) sleep(0.5);
+            sleep(0.5);  // let the writer finish
+        }
         const ConsoleReport report = run_console(options, sleep, log);
         return report.finished || options.stop_after >= 0 ? 0 : 1;
     } catch (const std::exception& e) {
