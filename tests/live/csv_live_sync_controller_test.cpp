@@ -240,6 +240,7 @@ TEST(ControllerThreads, TaskOnAThreadPostsItsOutcomeBack) {
         controller.start();
         for (int round = 0; round < 5; ++round) {
             clock.advance(round == 0 ? 0.2 : 1.0);
+            clock.advance(round == 0 ? 0.8 : 0.0);  // a tick that may meet the task still running
             std::string seen_from_elsewhere;
             std::thread reader([&] { seen_from_elsewhere = controller.get_log_text(1) + controller.last_status().message; });
             ASSERT_TRUE(clock.wait_posted(1));
