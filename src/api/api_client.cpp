@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <exception>
 
 #include "api/auth.hpp"
 #include "api/request_encoding.hpp"
@@ -54,6 +56,11 @@ struct ApiClient::Impl {
     TokenState state;
 
     std::mutex refresh_mutex;  // one refresh at a time; never taken twice by one thread
+    // Refreshes finished so far, and how the last one failed (null after a success; written under
+    // refresh_mutex). A call that waited for the lock while a refresh failed shares that outcome
+    // instead of queueing one more attempt against a server that does not answer.
+    std::atomic<std::uint64_t> refresh_runs{0};
+    std::exception_ptr last_refresh_failure;
 
     TokenState snapshot() const {
         std::lock_guard lock(state_mutex);
@@ -67,6 +74,11 @@ struct ApiClient::Impl {
     void mark_stale() {
         std::lock_guard lock(state_mutex);
         state.stale = true;
+    }
+
+    void run_locked_refresh();
+    bool refresh_failed_since(std::uint64_t seen_runs) const {
+        return refresh_runs.load() != seen_runs && last_refresh_failure != nullptr;
     }
 
     ApiResponse send(const PreparedCall& call, bool repeated);
@@ -149,15 +161,30 @@ bool ApiClient::ensure_fresh_token(bool force) {
     bool needed = force || s.stale || s.expires_at - impl_->clock() <= REFRESH_SKEW_SECONDS;
     if (!needed) return false;
 
+    std::uint64_t seen_runs = impl_->refresh_runs.load();
     std::lock_guard lock(impl_->refresh_mutex);
     if (!force) {
+        if (impl_->refresh_failed_since(seen_runs)) std::rethrow_exception(impl_->last_refresh_failure);
         s = impl_->snapshot();
         if (!s.stale && impl_->fresh_enough(s)) return false;  // refreshed meanwhile by another call
         // A refresh rejected meanwhile signed the client out: repeating it would only be rejected again.
         if (!s.token || s.token->empty()) return false;
     }
-    locked_refresh(*this);
+    impl_->run_locked_refresh();
     return true;
+}
+
+void ApiClient::Impl::run_locked_refresh() {
+    // Counted when the attempt ends, so every call that arrived while it ran sees it as new.
+    try {
+        locked_refresh(owner);
+        last_refresh_failure = nullptr;
+        ++refresh_runs;
+    } catch (...) {
+        last_refresh_failure = std::current_exception();
+        ++refresh_runs;
+        throw;
+    }
 }
 
 ApiResponse ApiClient::request(std::string_view method, std::string_view path, RequestOptions options) {
@@ -253,15 +280,17 @@ ApiResponse ApiClient::Impl::parse(const PreparedCall& call, HttpResult& result)
 }
 
 bool ApiClient::Impl::refresh_after_401(const std::string& failed_token) {
+    std::uint64_t seen_runs = refresh_runs.load();
     std::lock_guard lock(refresh_mutex);
     auto s = snapshot();
     if (!failed_token.empty() && s.token && *s.token != failed_token && fresh_enough(s) && !s.stale) {
         zbl_log("refresh po 401 přeskočen – token už obnovil jiný request");
         return true;
     }
+    if (refresh_failed_since(seen_runs)) return false;  // the refresh we waited for failed
     if (!s.token || s.token->empty()) return false;  // signed out meanwhile (logout or a rejected refresh)
     try {
-        locked_refresh(owner);
+        run_locked_refresh();
         return true;
     } catch (const std::exception&) {
         return false;  // already logged; the 401 stands

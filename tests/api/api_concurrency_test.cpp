@@ -111,6 +111,43 @@ TEST_F(ApiConcurrencyTest, RejectedRefreshFailsEveryThreadWithoutRepeatingIt) {
     EXPECT_FALSE(client.has_cookies());
 }
 
+TEST_F(ApiConcurrencyTest, RefreshThatNeverAnswersIsNotQueuedOncePerThread) {
+    stub::FaultRule hang;
+    hang.path = "/auth/refresh";
+    hang.delay_seconds = 5;  // well past the read time-out below, even with curl's speed averaging
+    hang.times = 0;
+    server.add_fault(hang);
+    client.set_timeouts({std::chrono::seconds(5), std::chrono::seconds(1)});
+    clock.advance(900 - 30);
+
+    std::latch start(THREADS);
+    std::atomic<int> transport_failures{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i) {
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            try {
+                get_current_user(client);
+            } catch (const AuthenticationError&) {
+            } catch (const ApiError& e) {
+                if (!e.status_code && std::string(e.what()).find("timed out") != std::string::npos) ++transport_failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+
+    EXPECT_EQ(transport_failures.load(), THREADS);  // every call ends, with the refresh's failure
+    // The threads that waited for the lock share the failed attempt instead of each trying again.
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 1u);
+    EXPECT_EQ(server.count("GET", "/auth/me"), 0u);
+    EXPECT_EQ(client.access_token(), old_token);  // a transport failure keeps the sign-in
+
+    // The next call, later, tries afresh.
+    server.clear_faults();
+    EXPECT_NO_THROW(get_current_user(client));
+    EXPECT_NE(client.access_token(), old_token);
+}
+
 // Sign-in, role switches and sign-out racing ordinary calls: every call ends with a typed result,
 // the state is always a whole unit, and the final logout leaves nothing behind.
 TEST_F(ApiConcurrencyTest, SessionChangesRaceOrdinaryCalls) {
