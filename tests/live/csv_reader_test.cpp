@@ -155,6 +155,24 @@ TEST(CsvRead, UnreadableFileIsLockedAfterThreeAttempts) {
 }
 #endif
 
+TEST(CsvRead, OversizedDumpIsRefusedAndTheOtherFileUsed) {
+    test::TempDir dir;
+    std::string huge;
+    while (huge.size() <= 16u * 1024 * 1024) huge += "101,120,9,8,7,6,5,4,3,2,1,0,9,8,7,6,5,4,3,2,1,0\n";
+    test::write_file(dir / "vyst_a.csv", huge);
+    test::write_file(dir / "vyst_b.csv", "202,1,5\n");
+    try {
+        read_text_file(dir / "vyst_a.csv");
+        ADD_FAILURE();
+    } catch (const CsvReadError& e) {
+        EXPECT_EQ(e.message(), "Soubor je příliš velký (více než 16 MB)");
+        EXPECT_EQ(e.reason, "error");
+    }
+    const CsvPollResult result = poll_csv_directory(dir.path().string());
+    EXPECT_EQ(result.source, "vyst_b.csv");
+    EXPECT_TRUE(result.fallback_used);
+}
+
 enum class Dump { valid, newer, blank, missing, locked };
 
 void make_dump(const fs::path& path, Dump kind, const std::string& reg) {
