@@ -133,13 +133,13 @@ std::optional<int> throw_value(std::string_view cell) {
     return std::nullopt;
 }
 
-// Splits at CR LF, CR and LF.
+// Splits at CR LF, CR and LF; stops early when `fn` answers false.
 template <typename Fn>
 void for_each_line(std::string_view text, Fn&& fn) {
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n') continue;
-        fn(text.substr(start, i - start));
+        if (!fn(text.substr(start, i - start))) return;
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         start = i + 1;
     }
@@ -168,6 +168,18 @@ std::optional<CsvRow> parse_line(std::string_view raw_line) {
     for (size_t i = 2; i < cells.size(); ++i) row.throws.push_back(throw_value(cells[i]));
     return row;
 }
+
+// Whether parse_csv_text would find any row, without building them all.
+bool has_row(std::string_view text) {
+    bool found = false;
+    for_each_line(text, [&](std::string_view line) {
+        found = parse_line(line).has_value();
+        return !found;
+    });
+    return found;
+}
+
+const char* const NO_ROWS_MESSAGE = "CSV neobsahuje žádné řádky";
 
 }  // namespace
 
@@ -198,32 +210,31 @@ std::vector<CsvRow> parse_csv_text(std::optional<std::string_view> text) {
     std::vector<CsvRow> rows;
     for_each_line(*text, [&](std::string_view line) {
         if (auto row = parse_line(line)) rows.push_back(std::move(*row));
+        return true;
     });
-    if (rows.empty()) throw CsvReadError("CSV neobsahuje žádné řádky", std::nullopt, "empty");
+    if (rows.empty()) throw CsvReadError(NO_ROWS_MESSAGE, std::nullopt, "empty");
     return rows;
 }
 
 CsvPollResult poll_csv_directory(const std::string& directory, bool prefer_newer) {
     const auto [path_a, path_b] = default_csv_paths(directory);
-    std::vector<CsvFailure> errors;
-    std::optional<CsvPollResult> read[2];
     const std::filesystem::path* paths[2] = {&path_a, &path_b};
     const char* names[2] = {CSV_FILENAME_A, CSV_FILENAME_B};
+    std::optional<CsvText> usable[2];
+    std::vector<CsvFailure> errors;
     for (int i = 0; i < 2; ++i) {
         const std::string path = path_to_utf8(*paths[i]);
         try {
             CsvText file = read_text_file(*paths[i]);
-            CsvPollResult result;
-            result.rows = parse_csv_text(file.text);
-            result.path = path;
-            result.mtime = file.mtime;
-            result.source = names[i];
-            read[i] = std::move(result);
+            // Only the chosen file is parsed whole; for the other it is enough to know that it has
+            // a row, which gives the same choice and the same failures.
+            if (!has_row(file.text)) throw CsvReadError(NO_ROWS_MESSAGE, std::nullopt, "empty");
+            usable[i] = std::move(file);
         } catch (const CsvReadError& failure) {
             errors.push_back({failure.path.value_or(path), failure.reason, failure.message()});
         }
     }
-    if (!read[0] && !read[1]) {
+    if (!usable[0] && !usable[1]) {
         bool all_missing = true, any_locked = false;
         for (const auto& failure : errors) {
             all_missing = all_missing && failure.reason == "missing";
@@ -235,12 +246,16 @@ CsvPollResult poll_csv_directory(const std::string& directory, bool prefer_newer
         throw CsvReadError(errors.front().message, std::nullopt, errors.front().reason);
     }
     int chosen;
-    if (read[0] && read[1])
-        chosen = (prefer_newer && read[1]->mtime > read[0]->mtime) ? 1 : 0;
+    if (usable[0] && usable[1])
+        chosen = (prefer_newer && usable[1]->mtime > usable[0]->mtime) ? 1 : 0;
     else
-        chosen = read[0] ? 0 : 1;
-    CsvPollResult result = std::move(*read[chosen]);
-    result.fallback_used = !(read[0] && read[1]) && !errors.empty();
+        chosen = usable[0] ? 0 : 1;
+    CsvPollResult result;
+    result.rows = parse_csv_text(usable[chosen]->text);
+    result.path = path_to_utf8(*paths[chosen]);
+    result.mtime = usable[chosen]->mtime;
+    result.source = names[chosen];
+    result.fallback_used = !(usable[0] && usable[1]) && !errors.empty();
     result.errors = std::move(errors);
     return result;
 }

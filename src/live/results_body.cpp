@@ -18,20 +18,23 @@ namespace {
 // JSON string escaping as the standard writers do it: the short escapes, \u00xx for the other
 // control characters, everything else (non-ASCII included) as it is.
 void write_string(const std::string& text, std::string& out) {
+    // Keys and most values are plain ASCII: copied as they are.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
     if (!is_valid_utf8(text)) {
         out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
         return;
     }
     static constexpr char HEX[] = "0123456789abcdef";
     out += '"';
-    const bool plain = std::none_of(text.begin(), text.end(), [](char ch) {
-        return static_cast<unsigned char>(ch) < 0x20 || ch == '"' || ch == '\\';
-    });
-    if (plain) {
-        out += text;
-        out += '"';
-        return;
-    }
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {

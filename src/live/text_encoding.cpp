@@ -87,6 +87,8 @@ bool is_white_space(char32_t cp) {
 }  // namespace
 
 std::string_view trim_white_space_view(std::string_view utf8) {
+    const auto visible_ascii = [](char ch) { return ch > 0x20 && static_cast<unsigned char>(ch) < 0x80; };
+    if (utf8.empty() || (visible_ascii(utf8.front()) && visible_ascii(utf8.back()))) return utf8;
     const auto ascii_space = [](unsigned char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); };
     size_t begin = 0;
     size_t end = utf8.size();
