@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "api/resources.hpp"
+#include "platform/user_key_protection.hpp"
 #include "services/service_error.hpp"
 #include "storage/account_store.hpp"
 #include "stub_api/stub_server.hpp"
@@ -18,11 +19,20 @@ constexpr const char* JAN = "spravce@sokol-husovice.cz";
 constexpr const char* PETRA = "predseda@kuzelky-vysocina.cz";
 constexpr const char* KAREL = "rozhodci@zbl-kuzelky.cz";
 
+std::shared_ptr<const PasswordProtection> key_file_protection(const std::filesystem::path& dir) {
+    UserKeyOptions options;
+    options.key_file = dir / "password.key";
+    options.use_secret_service = false;
+    return std::make_shared<UserKeyProtection>(options);
+}
+
 class BrowseServiceTest : public testing::Test {
 protected:
     stub::StubServer stub{stub::load_fixture_file(test::fixture_path("browse_accounts.json").string())};
     test::TempDir dir;
-    AccountStore store{dir / "accounts.json"};
+    // A key file rather than the desktop's Secret Service: this suite also runs under TSan, which
+    // cannot see inside the uninstrumented D-Bus client threads.
+    AccountStore store{dir / "accounts.json", key_file_protection(dir.path())};
     AppSession session{stub.base_url()};
     BrowseService service{session, &store, [] { return LocalDateTime{"2026-12-20", "12:00"}; }};
 
