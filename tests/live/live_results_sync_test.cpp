@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "api/auth.hpp"
+#include "storage/settings_store.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/test_support.hpp"
 
@@ -274,6 +275,51 @@ TEST_F(SyncTest, ControllerStopsAfterAnAuthenticationFailureOfTheWrite) {
     EXPECT_TRUE(controller.sync().auth_failed());
     clock.advance(20.0);
     EXPECT_EQ(runner.pending(), 0u);
+}
+
+TEST_F(SyncTest, SimulateSwitchOfTheSettingsIsReadAtEveryPush) {
+    test::TempDir dir;
+    SettingsStore settings(dir / "settings.json");
+    settings.set("simulate_zbl_upload", true, false);
+    LiveResultsSync sync(client, MATCH, std::nullopt, &settings);
+    EXPECT_EQ(sync.interval_sec(), DEFAULT_INTERVAL_SEC);
+    EXPECT_TRUE(sync.push_home_away({entry(4101, 1)}, {entry(4501, 1)}).simulated);
+    EXPECT_EQ(puts(), 0u);
+    settings.set("simulate_zbl_upload", false, false);
+    const PushResult real = sync.push_home_away({entry(4101, 2)}, {entry(4501, 1)});
+    EXPECT_TRUE(real.ok && !real.simulated);
+    // The simulated ETag is no version of the server's: the first write meets a 412 and the re-read
+    // puts the sync on the server's real version.
+    const auto sent = traffic();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].header("If-Match").rfind("sim-", 0), 0u);
+    EXPECT_EQ(sent[1].method, "GET");
+    EXPECT_EQ(server.match_results(MATCH)["home"], Json::array({item(4101, lanes(2, 0, 0))}));
+    EXPECT_EQ(sync.etag(), server.match_etag(MATCH));
+}
+
+TEST_F(SyncTest, TickOfASyncThatFailedAuthenticationIsReportedAsSkipped) {
+    test::ManualClock clock;
+    test::QueuedRunner runner;
+    test::TempDir dir;
+    CsvLiveSyncController controller(clock, runner, client, MATCH, [] { return std::shared_ptr<const MatchDetail>(); },
+                                     dir.path().string(), 4.0);
+    stub::FaultRule rule;
+    rule.method = "PUT";
+    rule.path = RESULTS;
+    rule.status = 401;
+    rule.json_body = Json{{"code", 1012}, {"title", "Unauthorized"}};
+    rule.times = 0;
+    server.add_fault(rule);
+    // Another writer of the same sync met the refusal while the controller keeps running.
+    ASSERT_TRUE(controller.sync().try_begin());
+    EXPECT_EQ(controller.sync().push_home_away({entry(4101, 1)}, {entry(4501, 1)}).reason, "auth");
+    controller.sync().end();
+    controller.start();
+    clock.advance(0.2);
+    EXPECT_EQ(runner.pending(), 0u);
+    EXPECT_EQ(controller.last_status().message, "Přeskočeno: auth_failed");
+    EXPECT_TRUE(controller.last_status().ok);
 }
 
 }  // namespace
