@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -43,7 +44,8 @@ std::string read_whole_file_shared(const std::filesystem::path& path) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        throw ReadFailure{std::system_category().message(static_cast<int>(GetLastError()))};
+        throw ReadFailure{fmt::format("{0}: {1}", std::system_category().message(static_cast<int>(GetLastError())),
+                                      path_to_utf8(path))};
     std::string data;
     char buffer[16384];
     while (true) {
@@ -51,7 +53,7 @@ std::string read_whole_file_shared(const std::filesystem::path& path) {
         if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
             const auto code = static_cast<int>(GetLastError());
             CloseHandle(handle);
-            throw ReadFailure{std::system_category().message(code)};
+            throw ReadFailure{fmt::format("{0}: {1}", std::system_category().message(code), path_to_utf8(path))};
         }
         if (got == 0) break;
         data.append(buffer, got);
