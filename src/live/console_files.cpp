@@ -60,19 +60,14 @@ PlayerResultSummary lineup_entry(const PickedPlayer& picked, long long position)
 
 void apply_side(MatchDetail& detail, bool is_home, const std::vector<PickedPlayer>& picked) {
     std::optional<TeamSideResult>& side = is_home ? detail.home : detail.away;
-    std::string team_name = side ? side->team_name : std::string();
-    std::optional<long long> team_id = side ? side->team_id : std::nullopt;
-    if (team_name.empty()) team_name = (is_home ? detail.match.home_team_name : detail.match.away_team_name).value_or("");
-    if (!team_id) team_id = is_home ? detail.match.home_team_id : detail.match.away_team_id;
     if (!side) {
+        // A side the detail lacks is named after the match's team.
         TeamSideResult created;
         created.is_home = is_home;
-        created.team_name = team_name.empty() ? (is_home ? "Domácí" : "Hosté") : team_name;
-        created.team_id = team_id;
+        created.team_name = (is_home ? detail.match.home_team_name : detail.match.away_team_name).value_or("");
+        if (created.team_name.empty()) created.team_name = is_home ? "Domácí" : "Hosté";
+        created.team_id = is_home ? detail.match.home_team_id : detail.match.away_team_id;
         side = std::move(created);
-    } else {
-        side->team_name = team_name;
-        side->team_id = team_id;
     }
     std::vector<PlayerResultSummary> players;
     long long position = 1;
