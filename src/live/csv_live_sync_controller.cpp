@@ -162,8 +162,10 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
             outcome.csv_error = true;
             return outcome;
         }
-        HomeAwayEntries entries = build_home_away_from_csv_rows(poll.rows, detail.get());
-        outcome.display_rows = build_csv_display_rows(poll.rows, detail.get());
+        const LineupIndex index = lineup_reg_index(detail.get());
+        const Match* match = detail ? &detail->match : nullptr;
+        HomeAwayEntries entries = build_home_away_from_csv_rows(poll.rows, index, match);
+        outcome.display_rows = build_csv_display_rows(poll.rows, index, match);
         outcome.result = sync.push_home_away(entries.home, entries.away);
         outcome.source = std::move(poll.source);
         outcome.warnings = std::move(entries.warnings);

@@ -105,8 +105,12 @@ std::pair<long long, long long> match_lane_params(const Match* match) {
 
 HomeAwayEntries build_home_away_from_csv_rows(const std::vector<CsvRow>& rows, const MatchDetail* detail,
                                               const Match* match) {
-    const auto params = match_lane_params(resolve_match(detail, match));
-    const LineupIndex index = lineup_reg_index(detail);
+    return build_home_away_from_csv_rows(rows, lineup_reg_index(detail), resolve_match(detail, match));
+}
+
+HomeAwayEntries build_home_away_from_csv_rows(const std::vector<CsvRow>& rows, const LineupIndex& index,
+                                              const Match* match) {
+    const auto params = match_lane_params(match);
     HomeAwayEntries out;
     std::set<long long> seen;
     for (const auto& row : rows) {
@@ -131,8 +135,12 @@ HomeAwayEntries build_home_away_from_csv_rows(const std::vector<CsvRow>& rows, c
 
 std::vector<CsvDisplayRow> build_csv_display_rows(const std::vector<CsvRow>& rows, const MatchDetail* detail,
                                                   const Match* match) {
-    const auto params = match_lane_params(resolve_match(detail, match));
-    const LineupIndex index = lineup_reg_index(detail);
+    return build_csv_display_rows(rows, lineup_reg_index(detail), resolve_match(detail, match));
+}
+
+std::vector<CsvDisplayRow> build_csv_display_rows(const std::vector<CsvRow>& rows, const LineupIndex& index,
+                                                  const Match* match) {
+    const auto params = match_lane_params(match);
     std::vector<CsvDisplayRow> out;
     std::set<long long> seen_ids;
     std::set<std::string> seen_regs;
@@ -172,9 +180,11 @@ std::vector<CsvDisplayRow> build_csv_display_rows(const std::vector<CsvRow>& row
 
 CsvDisplay read_csv_display(const std::string& directory, const MatchDetail* detail) {
     CsvPollResult poll = poll_csv_directory(directory);
+    const LineupIndex index = lineup_reg_index(detail);
+    const Match* match = detail ? &detail->match : nullptr;
     CsvDisplay out;
-    out.rows = build_csv_display_rows(poll.rows, detail);
-    out.warnings = build_home_away_from_csv_rows(poll.rows, detail).warnings;
+    out.rows = build_csv_display_rows(poll.rows, index, match);
+    out.warnings = build_home_away_from_csv_rows(poll.rows, index, match).warnings;
     out.source = std::move(poll.source);
     out.mtime = poll.mtime;
     return out;

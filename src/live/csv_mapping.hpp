@@ -92,6 +92,12 @@ HomeAwayEntries build_home_away_from_csv_rows(const std::vector<CsvRow>& rows, c
 std::vector<CsvDisplayRow> build_csv_display_rows(const std::vector<CsvRow>& rows, const MatchDetail* detail,
                                                   const Match* match = nullptr);
 
+// The same two over an index built once, for callers that need both.
+HomeAwayEntries build_home_away_from_csv_rows(const std::vector<CsvRow>& rows, const LineupIndex& index,
+                                              const Match* match);
+std::vector<CsvDisplayRow> build_csv_display_rows(const std::vector<CsvRow>& rows, const LineupIndex& index,
+                                                  const Match* match);
+
 // Polls the dump folder and maps the chosen file for display. CsvReadError passes through.
 CsvDisplay read_csv_display(const std::string& directory, const MatchDetail* detail);
 

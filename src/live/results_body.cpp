@@ -168,7 +168,7 @@ std::optional<Json> stored_player_item(const Json& result) {
 
 std::string canonical_json(const Json& value) {
     std::string out;
-    out.reserve(1024);
+    out.reserve(4096);  // a whole match's body
     write_canonical(value, out);
     return out;
 }

@@ -71,10 +71,12 @@ struct QuietLog {
     ~QuietLog() { set_log_sink(std::move(previous)); }
 };
 
+// What the controller's task does: one index for both mappings.
 Json tick_body(const std::string& folder, const MatchDetail& detail) {
     const CsvPollResult poll = poll_csv_directory(folder);
-    const HomeAwayEntries entries = build_home_away_from_csv_rows(poll.rows, &detail);
-    benchmark::DoNotOptimize(build_csv_display_rows(poll.rows, &detail));
+    const LineupIndex index = lineup_reg_index(&detail);
+    const HomeAwayEntries entries = build_home_away_from_csv_rows(poll.rows, index, &detail.match);
+    benchmark::DoNotOptimize(build_csv_display_rows(poll.rows, index, &detail.match));
     return build_results_payload(player_entries_json(entries.home), player_entries_json(entries.away));
 }
 
@@ -101,8 +103,9 @@ void BM_UnchangedTick(benchmark::State& state) {
     int64_t sent = 0;
     for (auto _ : state) {
         const CsvPollResult poll = poll_csv_directory(dumps.dir.path().string());
-        const HomeAwayEntries entries = build_home_away_from_csv_rows(poll.rows, &detail);
-        benchmark::DoNotOptimize(build_csv_display_rows(poll.rows, &detail));
+        const LineupIndex index = lineup_reg_index(&detail);
+        const HomeAwayEntries entries = build_home_away_from_csv_rows(poll.rows, index, &detail.match);
+        benchmark::DoNotOptimize(build_csv_display_rows(poll.rows, index, &detail.match));
         const PushResult result = sync.push_home_away(entries.home, entries.away);
         sent += result.changed ? 1 : 0;
     }
@@ -121,8 +124,9 @@ void BM_MapBodyFingerprint(benchmark::State& state) {
     const MatchDetail detail = realistic_detail();
     const std::vector<CsvRow> rows = parse_csv_text(dump_text(THROWS, 1));
     for (auto _ : state) {
-        const HomeAwayEntries entries = build_home_away_from_csv_rows(rows, &detail);
-        benchmark::DoNotOptimize(build_csv_display_rows(rows, &detail));
+        const LineupIndex index = lineup_reg_index(&detail);
+        const HomeAwayEntries entries = build_home_away_from_csv_rows(rows, index, &detail.match);
+        benchmark::DoNotOptimize(build_csv_display_rows(rows, index, &detail.match));
         const Json body = build_results_payload(player_entries_json(entries.home), player_entries_json(entries.away));
         benchmark::DoNotOptimize(fingerprint_payload(body));
     }
