@@ -10,6 +10,7 @@
 #include "models/json_fields.hpp"
 #include "models/match_status.hpp"
 #include "models/record_error.hpp"
+#include "base/local_time.hpp"
 
 namespace zbl {
 namespace {
@@ -191,13 +192,7 @@ ApiResponse save_match_results(ApiClient& client, long long match_id, const Json
 }
 
 LocalDateTime local_now() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    std::tm local = local_tm(std::time(nullptr));
     return {std::to_string(local.tm_year + 1900) + "-" + two_digits(local.tm_mon + 1) + "-" +
                 two_digits(local.tm_mday),
             two_digits(local.tm_hour) + ":" + two_digits(local.tm_min)};

@@ -6,19 +6,14 @@
 #include <fmt/format.h>
 
 #include "services/error_reporting.hpp"
+#include "base/local_time.hpp"
 
 namespace zbl {
 
 namespace {
 
 std::string time_of_day(double epoch_seconds) {
-    const auto seconds = static_cast<std::time_t>(epoch_seconds);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
+    std::tm local = local_tm(static_cast<std::time_t>(epoch_seconds));
     return fmt::format("{:02}:{:02}:{:02}", local.tm_hour, local.tm_min, local.tm_sec);
 }
 

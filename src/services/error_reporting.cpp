@@ -9,6 +9,7 @@
 #include "app/config.hpp"
 #include "base/console_log.hpp"
 #include "base/text.hpp"
+#include "base/local_time.hpp"
 
 namespace zbl {
 
@@ -111,13 +112,7 @@ void render_failure(const std::exception& error, std::vector<std::string>& lines
 }
 
 std::string local_timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    std::tm local = local_tm(std::time(nullptr));
     char buffer[32];
     size_t n = std::strftime(buffer, sizeof(buffer), "%Y-%m-%d %H:%M:%S", &local);
     return std::string(buffer, n);
