@@ -153,24 +153,20 @@ TEST_F(BrowseServiceTest, DetailIsNeverReadHalfUnderAnotherAccount) {
     }
     overview.join();
 
-    // A detail's requests come in one run, all with one bearer token: one account, one role.
+    // A detail with a known match makes three calls (lineup, results, editability). Under the lock
+    // they arrive back to back with one bearer token: nothing of the overview in between.
     auto requests = stub.requests();
-    size_t runs = 0;
-    for (size_t i = 0; i < requests.size();) {
-        if (!requests[i].path.starts_with("/matches/1001")) {
-            ++i;
-            continue;
-        }
-        std::string token = requests[i].header("Authorization");
-        size_t j = i;
-        while (j < requests.size() && requests[j].path.starts_with("/matches/1001")) {
-            EXPECT_EQ(requests[j].header("Authorization"), token) << requests[j].path;
-            ++j;
-        }
-        ++runs;
-        i = j;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < requests.size(); ++i)
+        if (requests[i].path.starts_with("/matches/1001/")) at.push_back(i);
+    ASSERT_EQ(at.size() % 3, 0u);
+    ASSERT_GE(at.size(), 9u);
+    for (size_t k = 0; k < at.size(); k += 3) {
+        SCOPED_TRACE(k / 3);
+        EXPECT_EQ(at[k + 2] - at[k], 2u) << requests[at[k] + 1].method << " " << requests[at[k] + 1].path;
+        std::string token = requests[at[k]].header("Authorization");
+        for (size_t j = at[k]; j <= at[k + 2]; ++j) EXPECT_EQ(requests[j].header("Authorization"), token);
     }
-    EXPECT_GE(runs, 1u);
 }
 
 TEST_F(BrowseServiceTest, SwitchToClubTakesTheMatchingClubManagerRoleOnce) {
