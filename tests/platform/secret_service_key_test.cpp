@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "base/base64.hpp"
 #include "platform/random.hpp"
 #include "platform/secret_service.hpp"
@@ -23,7 +25,11 @@ UserKeyOptions file_only(const std::filesystem::path& key_file) {
 class SecretServiceKey : public testing::Test {
 protected:
     void SetUp() override {
-        if (!can_use_secret_service()) GTEST_SKIP() << "no Secret Service on the session bus";
+        if (!can_use_secret_service()) {
+            // scripts/with-secret-service started a keyring for this run: then its absence is a fault.
+            if (std::getenv("ZBL_IN_SECRET_SESSION")) FAIL() << "the keyring of this test session does not answer";
+            GTEST_SKIP() << "no Secret Service on the session bus";
+        }
         item_ = "test-key-" + base64_encode(random_bytes(9));
         other_item_ = item_ + "-other";
     }
