@@ -121,11 +121,11 @@ long long stored_lane_value(const Json* value, const char* key) {
 }
 
 std::optional<Json> stored_player_item(const Json& result) {
-    std::optional<long long> player_id;
-    if (const Json* player = json_member(result, "player"); player && !absent(json_member(*player, "id")))
-        player_id = json_to_int(*json_member(*player, "id"));
-    else if (const Json* id = json_member(result, "playerId"); !absent(id))
-        player_id = json_to_int(*id);
+    // Each id falls back to the next where it is absent, null, 0 or empty.
+    const Json* player = json_member(result, "player");
+    const Json* id = player ? json_truthy_member(*player, "id") : nullptr;
+    if (!id) id = json_truthy_member(result, "playerId");
+    const std::optional<long long> player_id = id ? json_to_int(*id) : std::nullopt;
     if (!player_id) return std::nullopt;
 
     Json lanes = Json::array();
@@ -149,12 +149,12 @@ std::optional<Json> stored_player_item(const Json& result) {
     Json item = Json::object();
     item["playerId"] = *player_id;
     item["lanes"] = std::move(lanes);
-    const Json* substitute_id = json_member(result, "substituteId");
-    if (absent(substitute_id)) {
+    const Json* substitute_id = json_truthy_member(result, "substituteId");
+    if (!substitute_id) {
         const Json* substitute = json_member(result, "substitute");
-        substitute_id = substitute && substitute->is_object() ? json_member(*substitute, "id") : nullptr;
+        substitute_id = substitute && substitute->is_object() ? json_truthy_member(*substitute, "id") : nullptr;
     }
-    if (!absent(substitute_id)) {
+    if (substitute_id) {
         const auto as_int = json_to_int(*substitute_id);
         item["substituteId"] = as_int ? Json(*as_int) : *substitute_id;
         if (const Json* at = json_member(result, "substituteAtThrow"); !absent(at)) {

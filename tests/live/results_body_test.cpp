@@ -46,7 +46,10 @@ TEST(ResultsResponse, StoredResultsBecomeARequestBody) {
         {"playerId":22,"substituteId":30,"substituteAtThrow":"61","laneResults":[{"laneNumber":1,"errors":1}]},
         {"playerId":23,"substitute":{"id":31},"laneResults":[{"laneNumber":1,"full":1}]},
         {"playerId":24,"laneResults":[{"laneNumber":1}]},
-        {"laneResults":[{"laneNumber":1,"full":1}]}
+        {"laneResults":[{"laneNumber":1,"full":1}]},
+        {"player":{"id":0},"playerId":25,"substituteId":0,"substitute":{"id":32},"laneResults":[{"laneNumber":1,"full":2}]},
+        {"player":{"id":""},"playerId":26,"substituteId":0,"laneResults":[{"laneNumber":1,"full":3}]},
+        {"player":{"id":0},"laneResults":[{"laneNumber":1,"full":4}]}
       ]},
       {"isHome":true,"playerResults":[{"player":{"id":11},"playerId":99,"laneResults":[{"laneNumber":4,"full":9,"spare":0,"errors":0}]}]}
     ]})");
@@ -54,7 +57,9 @@ TEST(ResultsResponse, StoredResultsBecomeARequestBody) {
       "home":[{"playerId":11,"lanes":[{"laneNumber":4,"full":9,"spare":0,"errors":0}]}],
       "away":[{"playerId":21,"lanes":[{"laneNumber":1,"full":80,"spare":0,"errors":0},{"laneNumber":3,"full":50,"spare":7,"errors":2}]},
               {"playerId":22,"lanes":[{"laneNumber":1,"full":0,"spare":0,"errors":1}],"substituteId":30,"substituteAtThrow":61},
-              {"playerId":23,"lanes":[{"laneNumber":1,"full":1,"spare":0,"errors":0}],"substituteId":31}]})");
+              {"playerId":23,"lanes":[{"laneNumber":1,"full":1,"spare":0,"errors":0}],"substituteId":31},
+              {"playerId":25,"lanes":[{"laneNumber":1,"full":2,"spare":0,"errors":0}],"substituteId":32},
+              {"playerId":26,"lanes":[{"laneNumber":1,"full":3,"spare":0,"errors":0}]}]})");
     EXPECT_EQ(results_response_to_payload(data), expected);
     const Json empty = Json::parse(R"({"home":[],"away":[]})");
     for (const Json& nothing : {Json(), Json::object(), Json::parse(R"({"items":null})"), Json::parse("[1,2]")})
