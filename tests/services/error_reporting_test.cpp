@@ -54,6 +54,7 @@ TEST(FormatUserError, AppliesTheRulesInOrder) {
         {"api 503", make<ApiError>("x", 503), SERVER_MSG},
         {"resolution before API text", make<ApiError>("Síťová chyba: getaddrinfo failed"), RESOLVE_MSG},
         {"errno -3", make<std::runtime_error>("[Errno -3] Temporary failure"), RESOLVE_MSG},
+        {"resolution before connection", make<ApiError>("Max retries exceeded (NameResolutionError)"), RESOLVE_MSG},
         {"connection before TLS", make<std::runtime_error>("Max Retries Exceeded ... SSL handshake"), CONNECTION_MSG},
         {"timeout token", make<ApiError>("Síťová chyba: ConnectTimeout"), CONNECTION_MSG},
         {"tls", make<ApiError>("Síťová chyba: CERTIFICATE_VERIFY_FAILED"), TLS_MSG},
