@@ -6,6 +6,7 @@
 #include "api/resources.hpp"
 #include "base/console_log.hpp"
 #include "base/text.hpp"
+#include "models/record_error.hpp"
 #include "services/match_detail_assembly.hpp"
 #include "services/role_rules.hpp"
 #include "services/service_error.hpp"
@@ -186,6 +187,9 @@ void BrowseService::restore_selection() {
     try {
         session_.select_match(get_match(session_.client(), *id));
     } catch (const ApiError&) {
+        session_.select_match(std::nullopt);
+    } catch (const RecordError&) {
+        // An answer that is no match cannot be read any more than a failed call.
         session_.select_match(std::nullopt);
     }
 }

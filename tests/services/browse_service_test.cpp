@@ -234,6 +234,18 @@ TEST_F(BrowseServiceTest, RestoreFindsStoredSelectionAndStopsAtWhatIsGone) {
     EXPECT_EQ(session.selected_competition()->id, 11);
     EXPECT_FALSE(session.selected_match().has_value());
 
+    // A match answered with something that is no match cannot be read either: no failure.
+    stub::FaultRule not_a_match;
+    not_a_match.method = "GET";
+    not_a_match.path = "/matches/1001";
+    not_a_match.status = 200;
+    not_a_match.json_body = Json::object();
+    stub.add_fault(not_a_match);
+    store.save(1, 11, 1001);
+    EXPECT_NO_THROW(service.restore_selection());
+    EXPECT_EQ(session.selected_competition()->id, 11);
+    EXPECT_FALSE(session.selected_match().has_value());
+
     // A season no longer listed leaves the session as it was.
     store.save(77, 11, 1001);
     service.restore_selection();
