@@ -107,6 +107,24 @@ TEST_F(BrowseServiceTest, AllAccountsOverviewGathersEachMatchOnceAndRestoresTheA
     EXPECT_EQ(stub.requests().size(), 26u);
 }
 
+TEST_F(BrowseServiceTest, AccountWithoutClubManagerRoleIsLoadedInOnePassUnderItsDefaultRole) {
+    store.add(KAREL, "Rozhodci-2026", "Karel Svoboda");
+    auto getter = [this](const Json& account) { return password_of(account); };
+    test::LogCapture log;
+    auto result = service.fetch_matches_overview_all_accounts(store.list_accounts(), getter);
+
+    EXPECT_TRUE(log.contains("[ZBL] fetch_matches_overview_all_accounts OK account=Karel Svoboda roles=1"))
+        << log.text();
+    EXPECT_EQ(stub.count("POST", "/auth/switch-role"), 0u);
+    EXPECT_EQ((*session.user())["activeRole"]["id"], 31);
+    EXPECT_TRUE(result.errors.empty());
+    ASSERT_FALSE(result.matches.empty());
+    for (const Match& m : result.matches) {
+        EXPECT_EQ(m.account_name, "Karel Svoboda");
+        EXPECT_FALSE(m.account_club_id.has_value());  // the role is no club's
+    }
+}
+
 TEST_F(BrowseServiceTest, OverviewFailsWhenNoAccountCanBeLoaded) {
     store.add(JAN, "wrong", "Jan Novák");
     store.add(PETRA, "", "");
