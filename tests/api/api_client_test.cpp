@@ -358,6 +358,35 @@ TEST_F(ApiClientTest, StaleMarkerOnAnyResponseForcesRefreshBeforeTheNextCall) {
     }
 }
 
+TEST_F(ApiClientTest, LogsRetryRejectionStaleMarkerAndFailedRefresh) {
+    test::LogCapture log;
+    ApiClient fresh(server.base_url() + "/");
+    EXPECT_TRUE(log.contains("[ZBL] ApiClient base_url=" + server.base_url())) << log.text();
+    EXPECT_FALSE(log.contains("base_url=" + server.base_url() + "/")) << log.text();
+
+    sign_in();
+    const std::string me = client.base_url() + "/auth/me";
+    server.add_fault(answer("GET", "/auth/me", 401, Json{{"error_code", 1012}}));
+    client.get("/auth/me");
+    EXPECT_TRUE(log.contains("[ZBL] GET " + me + " -> HTTP 401, zkouším refresh a retry")) << log.text();
+
+    server.add_fault(answer("GET", "/auth/me", 401, std::nullopt, "odepřeno"));
+    server.add_fault(answer("GET", "/auth/me", 401, std::nullopt, "odepřeno"));
+    EXPECT_THROW(client.get("/auth/me"), AuthenticationError);
+    EXPECT_TRUE(log.contains("[ZBL] GET " + me + " -> HTTP 401 (auth) body=odepřeno")) << log.text();
+
+    FaultRule marked = answer("GET", "/marked", 200, Json::object());
+    marked.headers = {{"X-Auth-Stale", "1"}};
+    server.add_fault(marked);
+    client.get("/marked");
+    EXPECT_TRUE(log.contains("[ZBL] X-Auth-Stale=true – při dalším requestu vynutím refresh")) << log.text();
+
+    server.add_fault(answer("POST", "/auth/refresh", 500, Json::object()));
+    EXPECT_THROW(client.ensure_fresh_token(true), ApiError);
+    EXPECT_TRUE(log.contains("[ZBL] refresh selhal: HTTP 500 | API vrátilo chybu")) << log.text();
+    EXPECT_TRUE(client.is_authenticated());  // a server failure keeps the token for the next try
+}
+
 TEST_F(ApiClientTest, RefreshesProactivelyAtSixtySecondsLeftNotAtSixtyOne) {
     double signed_in_at = clock.now();
     sign_in();  // the stand-in grants 900 s
