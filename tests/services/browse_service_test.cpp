@@ -7,6 +7,7 @@
 
 #include "api/resources.hpp"
 #include "platform/user_key_protection.hpp"
+#include "services/role_rules.hpp"
 #include "services/service_error.hpp"
 #include "storage/account_store.hpp"
 #include "stub_api/stub_server.hpp"
@@ -129,6 +130,7 @@ TEST_F(BrowseServiceTest, OverviewFailsWhenNoAccountCanBeLoaded) {
     store.add(JAN, "wrong", "Jan Novák");
     store.add(PETRA, "", "");
     auto getter = [this](const Json& account) { return password_of(account); };
+    test::LogCapture log;
     try {
         service.fetch_matches_overview_all_accounts(store.list_accounts(), getter);
         FAIL() << "expected a failure";
@@ -138,6 +140,22 @@ TEST_F(BrowseServiceTest, OverviewFailsWhenNoAccountCanBeLoaded) {
                   "Jan Novák: Přihlášení vypršelo nebo je neplatné. (HTTP 401)\n" +
                       std::string(PETRA) + ": chybí přihlašovací údaje");
     }
+    EXPECT_TRUE(log.contains("[ZBL] fetch_matches_overview_all_accounts selhalo account=Jan Novák\n[ZBL]   "
+                             "AuthenticationError: "))
+        << log.text();
+}
+
+TEST_F(BrowseServiceTest, RestoreAccountThatCannotSignInIsOneMoreErrorEntry) {
+    store.add(JAN, "Husovice-2026", "Jan Novák");
+    auto getter = [this](const Json& account) { return password_of(account); };
+    test::LogCapture log;
+    auto result = service.fetch_matches_overview_all_accounts(store.list_accounts(), getter, false,
+                                                              Json{{"email", PETRA}}, std::string("spatne"));
+    EXPECT_FALSE(result.matches.empty());
+    EXPECT_EQ(result.errors,
+              std::vector<std::string>{"Obnovení aktivního účtu: Přihlášení vypršelo nebo je neplatné. (HTTP 401)"});
+    EXPECT_TRUE(log.contains("[ZBL] Obnovení aktivního účtu po multi-načtení selhalo\n[ZBL]   AuthenticationError"))
+        << log.text();
 }
 
 TEST_F(BrowseServiceTest, DetailIsNeverReadHalfUnderAnotherAccount) {
@@ -185,6 +203,23 @@ TEST_F(BrowseServiceTest, DetailIsNeverReadHalfUnderAnotherAccount) {
         std::string token = requests[at[k]].header("Authorization");
         for (size_t j = at[k]; j <= at[k + 2]; ++j) EXPECT_EQ(requests[j].header("Authorization"), token);
     }
+}
+
+TEST_F(BrowseServiceTest, SignInAndRoleSwitchLogTheirStepsAndFailuresKeepTheUser) {
+    test::LogCapture log;
+    service.login(JAN, "Husovice-2026");
+    service.switch_role(12, false, true);
+    for (const std::string& line :
+         {std::string("[ZBL] BrowseService.login email=") + JAN, std::string("[ZBL] BrowseService.login hotovo user=") + JAN,
+          std::string("[ZBL] BrowseService.switch_role roleId=12 clear=False restore=True"),
+          "[ZBL] BrowseService.switch_role hotovo active=" + format_active_role(*session.user())})
+        EXPECT_TRUE(log.contains(line)) << line << "\n" << log.text();
+
+    EXPECT_THROW(service.login(JAN, "spatne"), AuthenticationError);
+    EXPECT_TRUE(log.contains("[ZBL] BrowseService.login chyba\n[ZBL]   AuthenticationError: ")) << log.text();
+    EXPECT_THROW(service.switch_role(999), ApiError);
+    EXPECT_TRUE(log.contains("[ZBL] BrowseService.switch_role chyba")) << log.text();
+    EXPECT_EQ((*session.user())["activeRole"]["id"], 12);  // the last good profile stays
 }
 
 TEST_F(BrowseServiceTest, SwitchToClubTakesTheMatchingClubManagerRoleOnce) {
