@@ -88,8 +88,8 @@ std::vector<LaneEntry> throws_to_lanes(const std::vector<std::optional<int>>& th
             if (*value == 0) {
                 ++lane.errors;
             } else if (*value >= 1 && *value <= 9) {
-                const long long offset = pos - begin;
-                ((offset / half) % 2 == 0 ? lane.full : lane.spare) += *value;
+                // The first `half` throws of the lane are full, the rest clearing.
+                (pos - begin < half ? lane.full : lane.spare) += *value;
             }
         }
         if (played) out.push_back(lane);

@@ -12,6 +12,7 @@
 #include "base/json.hpp"
 #include "live/csv_reader.hpp"
 #include "models/match_detail.hpp"
+#include "services/results_payload.hpp"
 
 namespace zbl {
 
@@ -22,22 +23,6 @@ struct LineupIndexEntry {
     std::optional<std::string> name;
 };
 using LineupIndex = std::map<std::string, LineupIndexEntry>;
-
-struct LaneEntry {
-    long long lane_number = 0;
-    long long full = 0;
-    long long spare = 0;
-    long long errors = 0;
-
-    bool operator==(const LaneEntry&) const = default;
-};
-
-struct PlayerEntry {
-    long long player_id = 0;
-    std::vector<LaneEntry> lanes;
-
-    bool operator==(const PlayerEntry&) const = default;
-};
 
 struct HomeAwayEntries {
     std::vector<PlayerEntry> home;

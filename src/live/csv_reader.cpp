@@ -148,18 +148,26 @@ void for_each_line(std::string_view text, Fn&& fn) {
     if (start < text.size()) fn(text.substr(start));
 }
 
-std::optional<CsvRow> parse_line(std::string_view raw_line) {
-    const std::string_view line = trim_white_space_view(raw_line);
-    if (line.empty()) return std::nullopt;
+// Most cells are plain ASCII without surrounding blanks: those skip the white space rule's call.
+std::string_view trim_cell(std::string_view cell) {
+    const auto visible_ascii = [](char ch) { return ch > 0x20 && static_cast<unsigned char>(ch) < 0x80; };
+    if (!cell.empty() && visible_ascii(cell.front()) && visible_ascii(cell.back())) return cell;
+    return trim_white_space_view(cell);
+}
+
+// Trimming every cell also trims the line: its ends are the first cell's start and the last cell's end.
+std::optional<CsvRow> parse_line(std::string_view line) {
     // Cells as views into the line; trailing empty cells are dropped before anything is copied.
     thread_local std::vector<std::string_view> cells;
     cells.clear();
-    size_t start = 0;
+    const char* cell = line.data();
+    const char* const end = cell + line.size();
     while (true) {
-        const size_t comma = line.find(',', start);
-        cells.push_back(trim_white_space_view(line.substr(start, comma == std::string_view::npos ? comma : comma - start)));
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
+        const char* comma = cell;
+        while (comma != end && *comma != ',') ++comma;
+        cells.push_back(trim_cell(std::string_view(cell, static_cast<size_t>(comma - cell))));
+        if (comma == end) break;
+        cell = comma + 1;
     }
     while (!cells.empty() && cells.back().empty()) cells.pop_back();
     if (cells.size() < 2) return std::nullopt;

@@ -130,8 +130,7 @@ void LiveResultsSync::record_error(const std::string& text, bool auth) {
 
 PushResult LiveResultsSync::push_home_away(const std::vector<PlayerEntry>& home_players,
                                            const std::vector<PlayerEntry>& away_players, bool force) {
-    return push_payload(build_results_payload(player_entries_json(home_players), player_entries_json(away_players)),
-                        force);
+    return push_payload(build_results_payload(home_players, away_players), force);
 }
 
 PushResult LiveResultsSync::push_payload(const Json& body, bool force) {

@@ -173,11 +173,21 @@ std::string canonical_json(const Json& value) {
     return out;
 }
 
+namespace {
+
+// Fetched once: the implicit fetch behind EVP_sha256() costs a provider lookup on every digest.
+const EVP_MD* sha256() {
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+}
+
+}  // namespace
+
 std::string fingerprint_payload(const Json& body) {
     const std::string text = canonical_json(body);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+    if (EVP_Digest(text.data(), text.size(), digest, &length, sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 selhalo");
     static constexpr char HEX[] = "0123456789abcdef";
     std::string hex;

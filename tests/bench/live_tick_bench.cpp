@@ -77,7 +77,7 @@ Json tick_body(const std::string& folder, const MatchDetail& detail) {
     const LineupIndex index = lineup_reg_index(&detail);
     const HomeAwayEntries entries = build_home_away_from_csv_rows(poll.rows, index, &detail.match);
     benchmark::DoNotOptimize(build_csv_display_rows(poll.rows, index, &detail.match));
-    return build_results_payload(player_entries_json(entries.home), player_entries_json(entries.away));
+    return build_results_payload(entries.home, entries.away);
 }
 
 void BM_LiveTick(benchmark::State& state) {
@@ -127,7 +127,7 @@ void BM_MapBodyFingerprint(benchmark::State& state) {
         const LineupIndex index = lineup_reg_index(&detail);
         const HomeAwayEntries entries = build_home_away_from_csv_rows(rows, index, &detail.match);
         benchmark::DoNotOptimize(build_csv_display_rows(rows, index, &detail.match));
-        const Json body = build_results_payload(player_entries_json(entries.home), player_entries_json(entries.away));
+        const Json body = build_results_payload(entries.home, entries.away);
         benchmark::DoNotOptimize(fingerprint_payload(body));
     }
 }

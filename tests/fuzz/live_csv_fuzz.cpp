@@ -65,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(display.size() <= rows.size());
     for (const auto& row : display) check(row.total == row.full + row.spare && row.full >= 0 && row.spare >= 0);
 
-    const zbl::Json body = zbl::build_results_payload(zbl::player_entries_json(entries.home),
-                                                      zbl::player_entries_json(entries.away));
+    const zbl::Json body = zbl::build_results_payload(entries.home, entries.away);
+    // The typed body is the one the entries' JSON form gives.
+    check(body == zbl::build_results_payload(zbl::player_entries_json(entries.home),
+                                             zbl::player_entries_json(entries.away)));
     check(body["home"].size() == entries.home.size() && body["away"].size() == entries.away.size());
     check(zbl::fingerprint_payload(body).size() == 64);
     return 0;

@@ -52,5 +52,33 @@ TEST(BuildResultsPayload, RefusesALaneValueThatIsNotANumber) {
     }
 }
 
+TEST(BuildResultsPayload, TypedEntriesGiveTheBodyOfTheirJsonForm) {
+    const auto as_json = [](const std::vector<PlayerEntry>& players) {
+        Json out = Json::array();
+        for (const auto& player : players) {
+            Json lanes = Json::array();
+            for (const auto& lane : player.lanes)
+                lanes.push_back({{"lane_number", lane.lane_number}, {"full", lane.full}, {"spare", lane.spare},
+                                 {"errors", lane.errors}});
+            out.push_back({{"player_id", player.player_id}, {"lanes", lanes}});
+        }
+        return out;
+    };
+    struct Case {
+        std::vector<PlayerEntry> home, away;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{{12, {{1, 90, 40, 1}, {3, 0, 0, 2}}}, {13, {}}}, {}},
+        {{{13, {}}}, {{21, {{2, 0, 0, 0}}}, {0, {{1, 5, 4, 0}}}, {22, {{1, 1, 2, 3}, {2, 4, 5, 6}, {5, 7, 8, 9}}}}},
+    };
+    for (const auto& c : cases) {
+        const Json body = build_results_payload(c.home, c.away);
+        EXPECT_EQ(body.dump(), build_results_payload(as_json(c.home), as_json(c.away)).dump());
+    }
+    EXPECT_EQ(build_results_payload(std::vector<PlayerEntry>{{7, {}}}, {{{8, {{1, 3, 0, 1}}}}}).dump(),
+              R"({"home":[],"away":[{"playerId":8,"lanes":[{"laneNumber":1,"full":3,"spare":0,"errors":1}]}]})");
+}
+
 }  // namespace
 }  // namespace zbl
