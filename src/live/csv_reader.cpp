@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -91,13 +92,20 @@ double modification_time(const std::filesystem::path& path) {
     return std::chrono::duration<double>(since_epoch).count();
 }
 
+// Plain ASCII, the console's usual dump, is valid UTF-8 without a closer look.
+bool is_ascii(std::string_view bytes) {
+    unsigned char any_high = 0;
+    for (const char ch : bytes) any_high |= static_cast<unsigned char>(ch);
+    return any_high < 0x80;
+}
+
 // Decoded text of one attempt: strict UTF-8, else a second read decoded as Windows-1250.
 std::string read_and_decode(const std::filesystem::path& path) {
     std::string bytes = read_whole_file_shared(path);
     if (bytes.size() > MAX_DUMP_BYTES)
         throw CsvReadError(fmt::format("Soubor je příliš velký (více než {0} MB)", MAX_DUMP_BYTES / (1024 * 1024)),
                            path_to_utf8(path), "error");
-    if (is_valid_utf8(bytes)) return bytes;
+    if (is_ascii(bytes) || is_valid_utf8(bytes)) return bytes;
     bytes = read_whole_file_shared(path);
     if (bytes.size() > MAX_DUMP_BYTES)
         throw CsvReadError(fmt::format("Soubor je příliš velký (více než {0} MB)", MAX_DUMP_BYTES / (1024 * 1024)),
@@ -157,25 +165,32 @@ std::string_view trim_cell(std::string_view cell) {
 
 // Trimming every cell also trims the line: its ends are the first cell's start and the last cell's end.
 std::optional<CsvRow> parse_line(std::string_view line) {
-    // Cells as views into the line; trailing empty cells are dropped before anything is copied.
-    thread_local std::vector<std::string_view> cells;
-    cells.clear();
-    const char* cell = line.data();
-    const char* const end = cell + line.size();
-    while (true) {
-        const char* comma = cell;
-        while (comma != end && *comma != ',') ++comma;
-        cells.push_back(trim_cell(std::string_view(cell, static_cast<size_t>(comma - cell))));
-        if (comma == end) break;
-        cell = comma + 1;
-    }
-    while (!cells.empty() && cells.back().empty()) cells.pop_back();
-    if (cells.size() < 2) return std::nullopt;
     CsvRow row;
-    row.reg = std::string(cells[0]);
-    row.throw_count = parse_decimal(cells[1]).value_or(0);
-    row.throws.reserve(cells.size() - 2);
-    for (size_t i = 2; i < cells.size(); ++i) row.throws.push_back(throw_value(cells[i]));
+    std::string_view reg, count;
+    long long last_filled = -1;  // index of the last non-empty cell: empty cells after it are dropped
+    row.throws.reserve(static_cast<size_t>(std::count(line.begin(), line.end(), ',')));
+    long long index = 0;
+    const char* cell_start = line.data();
+    const char* const end = cell_start + line.size();
+    while (true) {
+        const char* comma = cell_start;
+        while (comma != end && *comma != ',') ++comma;
+        const std::string_view cell = trim_cell(std::string_view(cell_start, static_cast<size_t>(comma - cell_start)));
+        if (!cell.empty()) last_filled = index;
+        if (index == 0)
+            reg = cell;
+        else if (index == 1)
+            count = cell;
+        else
+            row.throws.push_back(throw_value(cell));
+        ++index;
+        if (comma == end) break;
+        cell_start = comma + 1;
+    }
+    if (last_filled < 1) return std::nullopt;  // fewer than two cells
+    row.throws.resize(static_cast<size_t>(last_filled - 1));
+    row.reg = std::string(reg);
+    row.throw_count = parse_decimal(count).value_or(0);
     return row;
 }
 
