@@ -271,6 +271,19 @@ TEST_F(BrowseServiceTest, SelectionIsRememberedWithLabelsAndClearedByRoleSwitch)
     EXPECT_FALSE(session.selected_season().has_value());
 }
 
+TEST_F(BrowseServiceTest, SelectionThatCannotBeStoredIsLoggedAndStillSelected) {
+    AccountStore unwritable{dir / "sub" / "accounts.json", key_file_protection(dir.path())};
+    unwritable.add(JAN, "Husovice-2026", "Jan Novák");
+    std::filesystem::remove_all(dir / "sub");
+    test::write_file(dir / "sub", "a file where the folder was");
+    BrowseService remembering{session, &unwritable};
+
+    test::LogCapture log;
+    EXPECT_NO_THROW(remembering.select_season(Season{7, "2025/2026", false}));
+    EXPECT_EQ(session.selected_season()->id, 7);
+    EXPECT_TRUE(log.contains("[ZBL] Uložení výběru účtu selhalo\n[ZBL]   ")) << log.text();
+}
+
 TEST_F(BrowseServiceTest, RestoreFindsStoredSelectionAndStopsAtWhatIsGone) {
     store.add(JAN, "Husovice-2026", "Jan Novák");
     service.login_account(account_with(JAN), std::string("Husovice-2026"));
