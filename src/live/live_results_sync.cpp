@@ -130,13 +130,18 @@ void LiveResultsSync::record_error(const std::string& text, bool auth) {
 
 PushResult LiveResultsSync::push_home_away(const std::vector<PlayerEntry>& home_players,
                                            const std::vector<PlayerEntry>& away_players, bool force) {
-    return push_payload(build_results_payload(home_players, away_players), force);
+    return push(build_results_payload(home_players, away_players), force);
 }
 
-PushResult LiveResultsSync::push_payload(const Json& body, bool force) {
+PushResult LiveResultsSync::push_payload(const Json& body, bool force) { return push(body, force); }
+
+PushResult LiveResultsSync::push(Json body, bool force) {
+    // A body with both sides is complete as it is: taken over without a copy, which every unchanged
+    // tick would otherwise pay for.
+    const bool whole = !results_side(body, "home").empty() && !results_side(body, "away").empty();
     Json completed;
     try {
-        completed = complete_body(body);
+        completed = whole ? std::move(body) : complete_body(body);
     } catch (const ApiError& failure) {
         zbl_log_exc("live sync baseline/merge selhal", &failure);
         record_error(failure.what(), false);
@@ -182,7 +187,7 @@ PushResult LiveResultsSync::push_payload(const Json& body, bool force) {
     }
 
     if (resolve_simulate()) return simulate_send(completed, fingerprint, etag);
-    return real_send(body, completed, fingerprint, etag);
+    return real_send(whole ? completed : body, completed, fingerprint, etag);
 }
 
 PushResult LiveResultsSync::simulate_send(const Json& body, const std::string& fingerprint,

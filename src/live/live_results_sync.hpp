@@ -65,6 +65,7 @@ private:
         bool retried = false;
     };
 
+    PushResult push(Json body, bool force);
     Json complete_body(const Json& body);
     Json load_baseline();
     bool resolve_simulate();
