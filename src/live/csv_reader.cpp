@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -94,9 +94,15 @@ double modification_time(const std::filesystem::path& path) {
 
 // Plain ASCII, the console's usual dump, is valid UTF-8 without a closer look.
 bool is_ascii(std::string_view bytes) {
-    unsigned char any_high = 0;
-    for (const char ch : bytes) any_high |= static_cast<unsigned char>(ch);
-    return any_high < 0x80;
+    std::uint64_t any_high = 0;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        any_high |= word;
+    }
+    for (; i < bytes.size(); ++i) any_high |= static_cast<unsigned char>(bytes[i]);
+    return (any_high & 0x8080808080808080ULL) == 0;
 }
 
 // Decoded text of one attempt: strict UTF-8, else a second read decoded as Windows-1250.
@@ -168,7 +174,7 @@ std::optional<CsvRow> parse_line(std::string_view line) {
     CsvRow row;
     std::string_view reg, count;
     long long last_filled = -1;  // index of the last non-empty cell: empty cells after it are dropped
-    row.throws.reserve(static_cast<size_t>(std::count(line.begin(), line.end(), ',')));
+    row.throws.reserve(line.size() / 2);  // a cell and its comma take two characters at least
     long long index = 0;
     const char* cell_start = line.data();
     const char* const end = cell_start + line.size();

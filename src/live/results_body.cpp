@@ -72,8 +72,15 @@ void write_canonical(const Json& value, std::string& out) {
         }
         Member* end = begin;
         for (const auto& item : value.get_ref<const Json::object_t&>()) *end++ = &item;
-        // std::string compares bytes as unsigned, which for UTF-8 is code-point order.
-        std::sort(begin, end, [](Member a, Member b) { return a->first < b->first; });
+        // std::string compares bytes as unsigned, which for UTF-8 is code-point order. The objects of a
+        // results body have two or four members: an insertion sort is all they need.
+        const auto before = [](Member a, Member b) { return a->first < b->first; };
+        if (end - begin > static_cast<std::ptrdiff_t>(SMALL)) {
+            std::sort(begin, end, before);
+        } else {
+            for (Member* it = begin + 1; it < end; ++it)
+                for (Member* at = it; at != begin && before(*at, *(at - 1)); --at) std::swap(*at, *(at - 1));
+        }
         out += '{';
         bool first = true;
         for (const Member* it = begin; it != end; ++it) {
@@ -88,7 +95,7 @@ void write_canonical(const Json& value, std::string& out) {
     } else if (value.is_array()) {
         out += '[';
         bool first = true;
-        for (const auto& element : value) {
+        for (const Json& element : value.get_ref<const Json::array_t&>()) {
             if (!first) out += ',';
             first = false;
             write_canonical(element, out);
@@ -98,9 +105,10 @@ void write_canonical(const Json& value, std::string& out) {
         write_string(value.get_ref<const std::string&>(), out);
     } else if (value.is_number_integer() || value.is_number_unsigned()) {
         char digits[24];
-        const auto written = value.is_number_unsigned()
-                                 ? std::to_chars(digits, digits + sizeof digits, value.get<unsigned long long>())
-                                 : std::to_chars(digits, digits + sizeof digits, value.get<long long>());
+        const auto written =
+            value.is_number_unsigned()
+                ? std::to_chars(digits, digits + sizeof digits, value.get_ref<const Json::number_unsigned_t&>())
+                : std::to_chars(digits, digits + sizeof digits, value.get_ref<const Json::number_integer_t&>());
         out.append(digits, written.ptr);
     } else {
         out += value.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -16,6 +16,10 @@ TEST(Fingerprint, CanonicalJsonWithSortedKeysHashedWithSha256) {
     EXPECT_EQ(canonical_json(body),
               R"({"away":[],"home":[{"lanes":[{"errors":1,"full":90,"laneNumber":1,"spare":40}],"playerId":5}],"note":"č\"\n"})");
     EXPECT_EQ(fingerprint_payload(body), "cd5f59550fe099cf794aca5a1ce5f54dd9596bf32c9caaefb72399877afb9da4");
+    // Keys in code-point order, for small objects and for large ones alike.
+    EXPECT_EQ(canonical_json(Json::parse(R"({"b":1,"é":2,"a":3,"z":4,"A":5})")), R"({"A":5,"a":3,"b":1,"z":4,"é":2})");
+    EXPECT_EQ(canonical_json(Json::parse(R"({"j":0,"i":1,"h":2,"g":3,"f":4,"e":5,"d":6,"c":7,"b":8,"a":9})")),
+              R"({"a":9,"b":8,"c":7,"d":6,"e":5,"f":4,"g":3,"h":2,"i":1,"j":0})");
     // List order matters, key order does not.
     EXPECT_EQ(fingerprint_payload(Json::parse(R"({"a":1,"b":[1,2]})")), fingerprint_payload(Json::parse(R"({"b":[1,2],"a":1})")));
     EXPECT_NE(fingerprint_payload(Json::parse(R"({"b":[1,2]})")), fingerprint_payload(Json::parse(R"({"b":[2,1]})")));
