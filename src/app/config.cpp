@@ -3,19 +3,30 @@
 #include <cstdlib>
 
 #include "base/text.hpp"
+#include "base/utf8_path.hpp"
+#ifdef _WIN32
+#include "platform/win_text.hpp"
+#endif
 
 namespace zbl {
 
 std::optional<std::string> read_process_env(const std::string& name) {
+#ifdef _WIN32
+    // The narrow environment is in the ANSI code page: "Jiří" would come back as "Jirí".
+    const wchar_t* value = _wgetenv(win::widen(name).c_str());
+    if (!value) return std::nullopt;
+    return win::narrow(value);
+#else
     const char* value = std::getenv(name.c_str());
     if (!value) return std::nullopt;
     return std::string(value);
+#endif
 }
 
 std::filesystem::path home_directory(const EnvReader& env) {
     for (const char* name : {"HOME", "USERPROFILE"}) {
         auto value = env(name);
-        if (value && !value->empty()) return std::filesystem::path(*value);
+        if (value && !value->empty()) return path_from_utf8(*value);
     }
     return std::filesystem::current_path();
 }

@@ -19,7 +19,7 @@ inline constexpr const char* CSV_FILENAME_A = "vyst_a.csv";
 inline constexpr const char* CSV_FILENAME_B = "vyst_b.csv";
 inline constexpr const char* AUTOSTART_REG_NAME = "ZBLApi";
 
-// Reads one environment variable; nullopt when it is unset.
+// Reads one environment variable as UTF-8; nullopt when it is unset.
 using EnvReader = std::function<std::optional<std::string>(const std::string& name)>;
 std::optional<std::string> read_process_env(const std::string& name);
 

@@ -6,15 +6,6 @@
 
 namespace zbl {
 
-std::filesystem::path path_from_utf8(std::string_view text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string path_to_utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 std::filesystem::path expand_user_path(std::string_view text) {
     if (text.empty() || text[0] != '~') return path_from_utf8(text);
     if (text.size() == 1) return home_directory();

@@ -5,11 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace zbl {
+#include "base/utf8_path.hpp"
 
-// Paths and UTF-8 text, the same on every platform.
-std::filesystem::path path_from_utf8(std::string_view text);
-std::string path_to_utf8(const std::filesystem::path& path);
+namespace zbl {
 
 // `text` with a leading "~" (alone or followed by a separator) replaced by the home folder.
 std::filesystem::path expand_user_path(std::string_view text);

@@ -10,6 +10,7 @@
 #include "base/console_log.hpp"
 #include "base/text.hpp"
 #include "base/local_time.hpp"
+#include "base/utf8_path.hpp"
 
 namespace zbl {
 
@@ -144,10 +145,10 @@ void append_to_log(const std::filesystem::path& path, const std::string& block) 
     std::lock_guard lock(append_mutex());
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::app);
-    if (!out) throw std::runtime_error("cannot open " + path.string() + " for appending");
+    if (!out) throw std::runtime_error("cannot open " + path_to_utf8(path) + " for appending");
     out << platform_line_endings(block);
     out.flush();
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    if (!out) throw std::runtime_error("cannot write " + path_to_utf8(path));
 }
 
 }  // namespace

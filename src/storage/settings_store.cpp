@@ -4,6 +4,7 @@
 
 #include "base/console_log.hpp"
 #include "storage/json_file.hpp"
+#include "base/utf8_path.hpp"
 
 namespace zbl {
 
@@ -14,7 +15,7 @@ Json SettingsStore::defaults() {
     return Json{
         {"version", 1},
         {"csv_directory", ""},
-        {"players_export_dir", config().DEFAULT_PLAYERS_EXPORT_DIR.string()},
+        {"players_export_dir", path_to_utf8(config().DEFAULT_PLAYERS_EXPORT_DIR)},
         {"csv_poll_interval_sec", DEFAULT_CSV_POLL_INTERVAL_SEC},
         {"autostart", false},
         {"update_url", config().DEFAULT_UPDATE_URL},

@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "base/utf8_path.hpp"
+
 namespace zbl {
 namespace {
 
@@ -72,6 +74,29 @@ TEST(Config, EnvironmentOverridesAndDataPaths) {
     EXPECT_TRUE(defaults.DEV_API_BASE_URL.ends_with("/api/v1"));
     EXPECT_TRUE(defaults.DEFAULT_UPDATE_URL.ends_with("/pinotek/version.json"));
     EXPECT_TRUE(defaults.UPDATE_DOWNLOAD_PAGE_URL.ends_with("/pinotek/"));
+}
+
+// The real process environment, as the program reads it at start: a home folder with Czech letters
+// must reach the data paths intact on every system.
+TEST(Config, HomeFolderWithCzechLettersSurvivesTheEnvironment) {
+    const std::string home = "/home/Jiří Čermák";
+#ifdef _WIN32
+    const std::wstring wide_home = L"C:\\Users\\Ji\u0159\u00ed \u010cerm\u00e1k";
+    _wputenv_s(L"ZBL_TEST_HOME", wide_home.c_str());
+    EXPECT_EQ(read_process_env("ZBL_TEST_HOME"), "C:\\Users\\Jiří Čermák");
+    auto env = [](const std::string& name) { return read_process_env(name == "HOME" ? "ZBL_TEST_HOME" : "-"); };
+    EXPECT_EQ(home_directory(env).wstring(), wide_home);
+    auto c = resolve_config(env, home_directory(env));
+    _wputenv_s(L"ZBL_TEST_HOME", L"");
+#else
+    setenv("ZBL_TEST_HOME", home.c_str(), 1);
+    EXPECT_EQ(read_process_env("ZBL_TEST_HOME"), home);
+    auto env = [](const std::string& name) { return read_process_env(name == "HOME" ? "ZBL_TEST_HOME" : "-"); };
+    EXPECT_EQ(home_directory(env), std::filesystem::path(home));
+    auto c = resolve_config(env, home_directory(env));
+    unsetenv("ZBL_TEST_HOME");
+#endif
+    EXPECT_TRUE(path_to_utf8(c.ACCOUNTS_FILE).find("Jiří Čermák") != std::string::npos) << path_to_utf8(c.ACCOUNTS_FILE);
 }
 
 }  // namespace
