@@ -1,5 +1,6 @@
 #include "base/json.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -113,10 +114,14 @@ std::optional<double> json_to_double(const Json& value) {
     size_t start = text.find_first_not_of(" \t\r\n");
     if (start == std::string::npos) return std::nullopt;
     size_t end = text.find_last_not_of(" \t\r\n");
-    std::string trimmed = text.substr(start, end - start + 1);
-    char* stop = nullptr;
-    double d = std::strtod(trimmed.c_str(), &stop);
-    if (stop != trimmed.c_str() + trimmed.size()) return std::nullopt;
+    // from_chars: decimal only and independent of the process locale (strtod would read "0x11"
+    // as 17 and, under a Czech locale, stop at the decimal point of "2.5").
+    const char* first = text.data() + start;
+    const char* last = text.data() + end + 1;
+    if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
+    double d = 0.0;
+    auto [stop, error] = std::from_chars(first, last, d);
+    if (error != std::errc() || stop != last) return std::nullopt;
     return d;
 }
 

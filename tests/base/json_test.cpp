@@ -33,6 +33,12 @@ TEST(JsonNumbers, AcceptNumericTextAndRejectTheRest) {
     EXPECT_FALSE(json_to_int(Json(true)).has_value());
     EXPECT_FALSE(json_to_int(Json(nullptr)).has_value());
     EXPECT_EQ(json_to_double(Json("1.5")), 1.5);
+    EXPECT_EQ(json_to_double(Json("+2.5")), 2.5);
+    EXPECT_EQ(json_to_double(Json("-3")), -3.0);
+    EXPECT_EQ(json_to_double(Json("1e3")), 1000.0);
+    for (const char* text : {"0x11", "1,5", "", " ", "+", "+-1", "1.5x", "--1"})
+        EXPECT_FALSE(json_to_double(Json(text)).has_value()) << "'" << text << "'";
+    EXPECT_FALSE(json_to_int(Json("0x11")).has_value());
 }
 
 TEST(JsonParse, RefusesNestingBeyondTheLimit) {
