@@ -16,6 +16,11 @@ void AppSession::set_user(std::optional<Json> user) {
     user_ = std::move(user);
 }
 
+AppSession::Selection AppSession::selection() const {
+    std::lock_guard lock(mutex_);
+    return {season_, competition_, match_};
+}
+
 std::optional<Season> AppSession::selected_season() const {
     std::lock_guard lock(mutex_);
     return season_;

@@ -21,6 +21,14 @@ public:
     std::optional<Json> user() const;
     void set_user(std::optional<Json> user);
 
+    struct Selection {
+        std::optional<Season> season;
+        std::optional<Competition> competition;
+        std::optional<Match> match;
+    };
+    // The three selections read together, so they always belong to one another.
+    Selection selection() const;
+
     std::optional<Season> selected_season() const;
     std::optional<Competition> selected_competition() const;
     std::optional<Match> selected_match() const;

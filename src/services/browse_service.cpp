@@ -135,9 +135,7 @@ void BrowseService::select_match(std::optional<Match> match) {
 
 void BrowseService::remember_selection() {
     if (!selection_store_) return;
-    auto season = session_.selected_season();
-    auto competition = session_.selected_competition();
-    auto match = session_.selected_match();
+    auto [season, competition, match] = session_.selection();
     SelectionLabels labels;
     labels.season_name = season ? season->name : "";
     labels.competition_name = competition ? competition->name : "";
