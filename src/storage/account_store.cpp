@@ -96,9 +96,12 @@ AccountStore::AccountStore(std::filesystem::path path, std::shared_ptr<const Pas
 Json& AccountStore::data() const {
     if (data_) return *data_;
     Json loaded = Json{{"version", 1}, {"active_id", nullptr}, {"accounts", Json::array()}};
+    std::error_code ec;
+    unusable_file_ = std::filesystem::exists(path_, ec);
     if (auto file = read_json_object_file(path_)) {
         const Json* accounts = json_member(*file, "accounts");
         if (accounts && accounts->is_array()) {
+            unusable_file_ = false;
             // Entries that are not objects cannot be accounts.
             Json kept = Json::array();
             for (const auto& entry : *accounts)
@@ -212,6 +215,10 @@ void AccountStore::write() const {
         } catch (const std::exception& e) {
             zbl_log_exc("AccountStore: legacy heslo zůstává nepřevedené", &e);
         }
+    }
+    if (unusable_file_) {
+        set_aside_unusable_file(path_);
+        unusable_file_ = false;
     }
     try {
         write_json_file(path_, map, JsonText::as_is, FileAccess::owner_only);

@@ -93,6 +93,7 @@ private:
     std::shared_ptr<const PasswordProtection> protection_;
     mutable std::mutex mutex_;
     mutable std::optional<Json> data_;
+    mutable bool unusable_file_ = false;  // the file existed but could not be loaded
 };
 
 }  // namespace zbl

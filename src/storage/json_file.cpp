@@ -1,6 +1,11 @@
 #include "storage/json_file.hpp"
 
+#include <ctime>
+
+#include "base/console_log.hpp"
+#include "base/local_time.hpp"
 #include "base/text.hpp"
+#include "base/utf8_path.hpp"
 
 namespace zbl {
 
@@ -19,6 +24,28 @@ std::optional<Json> read_json_object_file(const std::filesystem::path& path) {
 std::string json_file_text(const Json& value, JsonText form) {
     if (form == JsonText::ascii_escaped) return value.dump(2, ' ', true, Json::error_handler_t::replace);
     return value.dump(2, ' ', false, Json::error_handler_t::strict);
+}
+
+std::optional<std::filesystem::path> set_aside_unusable_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return std::nullopt;
+    std::tm now = local_tm(std::time(nullptr));
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &now);
+    auto aside = path;
+    aside += std::string(".damaged-") + stamp;
+    for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
+        aside = path;
+        aside += std::string(".damaged-") + stamp + "-" + std::to_string(n);
+    }
+    // Rename keeps the file's own permissions (accounts.json is the owner's only).
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        zbl_log("Poškozený soubor {0} nelze odložit: {1}", path_to_utf8(path), ec.message());
+        return std::nullopt;
+    }
+    zbl_log("Poškozený soubor {0} odložen jako {1}", path_to_utf8(path), path_to_utf8(aside));
+    return aside;
 }
 
 void write_json_file(const std::filesystem::path& path, const Json& value, JsonText form, FileAccess access) {

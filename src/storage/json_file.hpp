@@ -25,6 +25,12 @@ std::optional<Json> read_json_object_file(const std::filesystem::path& path);
 enum class JsonText { as_is, ascii_escaped };
 std::string json_file_text(const Json& value, JsonText form = JsonText::as_is);
 
+// A store whose file exists but cannot be used starts empty and rewrites the file whole; first the
+// old file is moved aside to "<name>.damaged-<YYYYmmdd-HHMMSS>" beside it, so nothing that was in
+// it is lost (a file the system could not read for a moment may still hold every account).
+// Returns the new name; nullopt when there was nothing to move or the move failed (logged).
+std::optional<std::filesystem::path> set_aside_unusable_file(const std::filesystem::path& path);
+
 // json_file_text + write_file_atomic.
 void write_json_file(const std::filesystem::path& path, const Json& value, JsonText form = JsonText::as_is,
                      FileAccess access = FileAccess::standard);

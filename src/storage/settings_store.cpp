@@ -28,7 +28,10 @@ Json SettingsStore::defaults() {
 Json& SettingsStore::data() const {
     if (data_) return *data_;
     Json loaded = defaults();
+    std::error_code ec;
+    unusable_file_ = std::filesystem::exists(path_, ec);
     if (auto file = read_json_object_file(path_)) {
+        unusable_file_ = false;
         for (const auto& [key, value] : loaded.items())
             if (!file->contains(key)) (*file)[key] = value;
         loaded = std::move(*file);
@@ -48,6 +51,10 @@ Json& SettingsStore::data() const {
 
 void SettingsStore::write() const {
     if (!path_.has_parent_path()) std::filesystem::create_directories(config().DATA_DIR);
+    if (unusable_file_) {
+        set_aside_unusable_file(path_);
+        unusable_file_ = false;
+    }
     write_json_file(path_, *data_);
 }
 

@@ -54,6 +54,7 @@ private:
     std::filesystem::path path_;
     mutable std::mutex mutex_;
     mutable std::optional<Json> data_;
+    mutable bool unusable_file_ = false;  // the file existed but could not be loaded
 };
 
 }  // namespace zbl

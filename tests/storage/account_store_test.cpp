@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/config.hpp"
 #include "base/base64.hpp"
 #include "storage/account_store.hpp"
@@ -203,6 +205,7 @@ TEST_F(AccountStoreTest, UnreadablePasswordsReadAsNone) {
 }
 
 TEST_F(AccountStoreTest, UnusableFilesGiveAnEmptyStore) {
+    std::vector<std::string> set_aside;
     for (std::string content : {"[1, 2]", R"({"accounts": {"a": 1}})", R"({"accounts": "x"})", "{\"accounts\": [",
                                 "{\"accounts\": [{\"id\": \"\xE8\"}]}", ""}) {
         write_file(path_, content);
@@ -212,6 +215,13 @@ TEST_F(AccountStoreTest, UnusableFilesGiveAnEmptyStore) {
         EXPECT_EQ(read_file(path_), content);
         s.add("a@x.cz", "p");
         EXPECT_EQ(on_disk()["accounts"].size(), 1u) << content;
+        // The unusable file is moved aside before the new one is written, never just overwritten.
+        set_aside.push_back(content);
+        auto kept = test::sibling_contents(path_, ".damaged-");
+        std::sort(kept.begin(), kept.end());
+        auto expected = set_aside;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(kept, expected) << content;
     }
     // Missing version / active_id are added; entries that are not objects are dropped.
     write_file(path_, R"({"accounts": [5, {"id": "k", "email": "k@x.cz"}, "x"]})");

@@ -83,7 +83,17 @@ TEST(SettingsStore, UnusableFilesGiveDefaultsAndAreReplacedWhole) {
         ASSERT_TRUE(written && written->is_object()) << c.name;
         EXPECT_EQ(written->size(), 9u) << c.name;
         EXPECT_EQ((*written)["csv_directory"], "D:/kuzelky") << c.name;
+        // What could not be read is kept beside the new file, never just overwritten.
+        EXPECT_EQ(test::sibling_contents(path, ".damaged-"), std::vector<std::string>{c.content}) << c.name;
+        store.set("csv_directory", "E:/");
+        EXPECT_EQ(test::sibling_contents(path, ".damaged-").size(), 1u) << c.name;
     }
+    // A good file is simply rewritten.
+    TempDir dir;
+    auto path = dir / "settings.json";
+    write_file(path, R"({"csv_directory": "C:/"})");
+    SettingsStore(path).set("autostart", true);
+    EXPECT_TRUE(test::sibling_contents(path, ".damaged-").empty());
 }
 
 TEST(SettingsStore, SimulateSwitchIsResetOnLoad) {

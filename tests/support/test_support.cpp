@@ -65,6 +65,14 @@ void write_file(const std::filesystem::path& path, const std::string& content) {
     out << content;
 }
 
+std::vector<std::string> sibling_contents(const std::filesystem::path& path, const std::string& suffix_start) {
+    std::vector<std::string> contents;
+    const std::string prefix = path.filename().string() + suffix_start;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) contents.push_back(read_file(entry.path()));
+    return contents;
+}
+
 std::filesystem::path fixture_path(const std::string& name) { return std::filesystem::path(ZBL_FIXTURES_DIR) / name; }
 
 }  // namespace zbl::test

@@ -42,5 +42,7 @@ private:
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
 std::filesystem::path fixture_path(const std::string& name);
+// Contents of the files beside `path` whose names start with its name followed by `suffix_start`.
+std::vector<std::string> sibling_contents(const std::filesystem::path& path, const std::string& suffix_start);
 
 }  // namespace zbl::test
