@@ -40,6 +40,16 @@ struct SyncTest : ::testing::Test {
     std::vector<stub::RecordedRequest> traffic() const { return server.requests(); }
     size_t puts() const { return server.count("PUT", RESULTS); }
     size_t gets() const { return server.count("GET", RESULTS); }
+    // The results resource answers `method` with `status` and `body`, `times` times (0: always).
+    void answer_results(const char* method, int status, Json body, int times) {
+        stub::FaultRule rule;
+        rule.method = method;
+        rule.path = RESULTS;
+        rule.status = status;
+        rule.json_body = std::move(body);
+        rule.times = times;
+        server.add_fault(rule);
+    }
     LiveResultsSync make(std::optional<bool> simulate = false) { return LiveResultsSync(client, MATCH, 4.0, nullptr, simulate); }
 };
 
@@ -122,13 +132,7 @@ TEST_F(SyncTest, StaleETagIsResolvedByOneReReadAndTheServersSideIsKept) {
 
 TEST_F(SyncTest, SecondPreconditionFailureIsAnApiFailure) {
     LiveResultsSync sync = make();
-    stub::FaultRule rule;
-    rule.method = "PUT";
-    rule.path = RESULTS;
-    rule.status = 412;
-    rule.json_body = Json{{"code", 412}, {"title", "Precondition Failed"}};
-    rule.times = 2;
-    server.add_fault(rule);
+    answer_results("PUT", 412, Json{{"code", 412}, {"title", "Precondition Failed"}}, 2);
     const PushResult result = sync.push_home_away({entry(4101, 1)}, {entry(4501, 1)});
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.reason, "api");
@@ -140,13 +144,7 @@ TEST_F(SyncTest, SecondPreconditionFailureIsAnApiFailure) {
 
 TEST_F(SyncTest, AuthenticationFailureOnTheWriteStopsTheSyncForGood) {
     LiveResultsSync sync = make();
-    stub::FaultRule rule;
-    rule.method = "PUT";
-    rule.path = RESULTS;
-    rule.status = 401;
-    rule.json_body = Json{{"code", 1012}, {"title", "Unauthorized"}, {"detail", "Invalid JWT Token"}};
-    rule.times = 0;
-    server.add_fault(rule);
+    answer_results("PUT", 401, Json{{"code", 1012}, {"title", "Unauthorized"}, {"detail", "Invalid JWT Token"}}, 0);
     ASSERT_TRUE(sync.try_begin());
     const PushResult result = sync.push_home_away({entry(4101, 1)}, {entry(4501, 1)});
     sync.end();
@@ -162,13 +160,7 @@ TEST_F(SyncTest, AuthenticationFailureOnTheWriteStopsTheSyncForGood) {
 
 TEST_F(SyncTest, AuthenticationFailureOfTheBaselineIsRetriedNextTime) {
     LiveResultsSync sync = make();
-    stub::FaultRule rule;
-    rule.method = "GET";
-    rule.path = RESULTS;
-    rule.status = 401;
-    rule.json_body = Json{{"code", 1012}, {"title", "Unauthorized"}};
-    rule.times = 0;
-    server.add_fault(rule);
+    answer_results("GET", 401, Json{{"code", 1012}, {"title", "Unauthorized"}}, 0);
     const PushResult result = sync.push_home_away({entry(4101, 1)}, {});
     EXPECT_EQ(result.reason, "baseline");
     EXPECT_EQ(result.status_code, 401);
@@ -256,13 +248,7 @@ TEST_F(SyncTest, ControllerStopsAfterAnAuthenticationFailureOfTheWrite) {
     EXPECT_EQ(messages.back(), "Odesláno · vyst_a.csv");
     EXPECT_EQ(puts(), 1u);
 
-    stub::FaultRule rule;
-    rule.method = "PUT";
-    rule.path = RESULTS;
-    rule.status = 401;
-    rule.json_body = Json{{"code", 1012}, {"title", "Unauthorized"}, {"detail", "Invalid JWT Token"}};
-    rule.times = 0;
-    server.add_fault(rule);
+    answer_results("PUT", 401, Json{{"code", 1012}, {"title", "Unauthorized"}, {"detail", "Invalid JWT Token"}}, 0);
     test::write_file(dir / "vyst_a.csv", "4101,3,9,8,7\n4501,1,7\n");
     clock.advance(4.0);
     runner.run_next();
@@ -304,13 +290,7 @@ TEST_F(SyncTest, TickOfASyncThatFailedAuthenticationIsReportedAsSkipped) {
     test::TempDir dir;
     CsvLiveSyncController controller(clock, runner, client, MATCH, [] { return std::shared_ptr<const MatchDetail>(); },
                                      dir.path().string(), 4.0);
-    stub::FaultRule rule;
-    rule.method = "PUT";
-    rule.path = RESULTS;
-    rule.status = 401;
-    rule.json_body = Json{{"code", 1012}, {"title", "Unauthorized"}};
-    rule.times = 0;
-    server.add_fault(rule);
+    answer_results("PUT", 401, Json{{"code", 1012}, {"title", "Unauthorized"}}, 0);
     // Another writer of the same sync met the refusal while the controller keeps running.
     ASSERT_TRUE(controller.sync().try_begin());
     EXPECT_EQ(controller.sync().push_home_away({entry(4101, 1)}, {entry(4501, 1)}).reason, "auth");
