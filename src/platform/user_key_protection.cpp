@@ -23,6 +23,17 @@ std::optional<std::string> decode_key(std::string_view text) {
 
 }  // namespace
 
+UserKeyOptions UserKeyOptions::key_file_only(std::filesystem::path key_file) {
+    UserKeyOptions options;
+    options.key_file = std::move(key_file);
+    options.use_secret_service = false;
+    return options;
+}
+
+std::shared_ptr<const PasswordProtection> key_file_protection(const std::filesystem::path& key_file) {
+    return std::make_shared<UserKeyProtection>(UserKeyOptions::key_file_only(key_file));
+}
+
 UserKeyProtection::UserKeyProtection(UserKeyOptions options) : options_(std::move(options)) {}
 
 std::vector<std::string> UserKeyProtection::keys(bool create) const {

@@ -3,6 +3,7 @@
 // kept in the Secret Service, or in a private key file when no Secret Service answers.
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ struct UserKeyOptions {
     std::string keyring_item = "password-key";  // item name in the Secret Service
     std::filesystem::path key_file;             // fallback key file (created 0600)
     bool use_secret_service = true;
+
+    // The key in `key_file` only, never the desktop's Secret Service.
+    static UserKeyOptions key_file_only(std::filesystem::path key_file);
 };
 
 class UserKeyProtection : public PasswordProtection {
@@ -37,5 +41,8 @@ private:
     mutable std::vector<std::string> keys_;
     mutable KeySource source_ = KeySource::none;
 };
+
+// Protection under the key in `key_file` only (tests, benchmarks, headless tools).
+std::shared_ptr<const PasswordProtection> key_file_protection(const std::filesystem::path& key_file);
 
 }  // namespace zbl

@@ -12,13 +12,6 @@ namespace {
 
 using namespace zbl;
 
-std::shared_ptr<const PasswordProtection> key_file_protection(const std::filesystem::path& dir) {
-    UserKeyOptions options;
-    options.key_file = dir / "password.key";
-    options.use_secret_service = false;
-    return std::make_shared<UserKeyProtection>(options);
-}
-
 void BM_WriteFileAtomic(benchmark::State& state) {
     test::TempDir dir;
     std::string bytes(static_cast<size_t>(state.range(0)), 'x');
@@ -29,7 +22,7 @@ BENCHMARK(BM_WriteFileAtomic)->Arg(2048)->Arg(65536)->Unit(benchmark::kMicroseco
 
 void BM_AccountSaveSelection(benchmark::State& state) {
     test::TempDir dir;
-    AccountStore store(dir / "accounts.json", key_file_protection(dir.path()));
+    AccountStore store(dir / "accounts.json", key_file_protection(dir / "password.key"));
     for (int i = 0; i < 3; ++i) store.add("u" + std::to_string(i) + "@x.cz", "heslo");
     int n = 0;
     for (auto _ : state) store.save_selection(Json{{"match_id", ++n}, {"match_label", "Domácí – Hosté"}});
@@ -38,7 +31,7 @@ BENCHMARK(BM_AccountSaveSelection)->Unit(benchmark::kMicrosecond);
 
 void BM_GetPassword(benchmark::State& state) {
     test::TempDir dir;
-    AccountStore store(dir / "accounts.json", key_file_protection(dir.path()));
+    AccountStore store(dir / "accounts.json", key_file_protection(dir / "password.key"));
     auto account = store.add("u@x.cz", "heslo");
     for (auto _ : state) benchmark::DoNotOptimize(store.get_password(account));
 }

@@ -52,10 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)settings.get("version");
     settings.set("csv_directory", "x", /*persist=*/false);
 
-    UserKeyOptions options;
-    options.key_file = dir / "password.key";
-    options.use_secret_service = false;
-    AccountStore accounts(accounts_path, std::make_shared<UserKeyProtection>(options));
+    AccountStore accounts(accounts_path, key_file_protection(dir / "password.key"));
     for (const auto& account : accounts.list_accounts()) {
         (void)accounts.get_password(account);
         (void)AccountStore::display_lines(account);

@@ -14,13 +14,6 @@ namespace {
 using Source = UserKeyProtection::KeySource;
 using test::TempDir;
 
-UserKeyOptions file_only(const std::filesystem::path& key_file) {
-    UserKeyOptions o;
-    o.key_file = key_file;
-    o.use_secret_service = false;
-    return o;
-}
-
 // Against the real Secret Service of the session (scripts/with-secret-service starts one).
 class SecretServiceKey : public testing::Test {
 protected:
@@ -65,7 +58,7 @@ TEST_F(SecretServiceKey, KeyLivesInTheKeyringNotOnDisk) {
 }
 
 TEST_F(SecretServiceKey, ValuesSealedUnderAnEarlierKeyFileStillOpen) {
-    auto old = *UserKeyProtection(file_only(dir_ / "password.key")).protect("z doby bez klíčenky");
+    auto old = *UserKeyProtection(UserKeyOptions::key_file_only(dir_ / "password.key")).protect("z doby bez klíčenky");
     UserKeyProtection protection(keyring(item_));
     auto fresh = protection.protect("nové");
     ASSERT_TRUE(fresh);

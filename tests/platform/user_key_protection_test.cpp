@@ -13,17 +13,10 @@ namespace {
 using Source = UserKeyProtection::KeySource;
 using test::TempDir;
 
-UserKeyOptions file_only(const std::filesystem::path& key_file) {
-    UserKeyOptions o;
-    o.key_file = key_file;
-    o.use_secret_service = false;
-    return o;
-}
-
 TEST(UserKeyFile, CreatesPrivateKeyFileAndRoundTrips) {
     TempDir dir;
     auto key_file = dir / "data" / "password.key";
-    UserKeyProtection protection(file_only(key_file));
+    UserKeyProtection protection(UserKeyOptions::key_file_only(key_file));
     EXPECT_FALSE(protection.unprotect("anything"));
     EXPECT_FALSE(std::filesystem::exists(key_file));  // reading creates no key
 
@@ -40,8 +33,8 @@ TEST(UserKeyFile, CreatesPrivateKeyFileAndRoundTrips) {
     EXPECT_EQ(key->size(), 32u);
 
     // A later run reads the same key; another user's (another) key file opens nothing.
-    EXPECT_EQ(UserKeyProtection(file_only(key_file)).unprotect(*sealed), "heslo 123");
-    UserKeyProtection stranger(file_only(dir / "other" / "password.key"));
+    EXPECT_EQ(UserKeyProtection(UserKeyOptions::key_file_only(key_file)).unprotect(*sealed), "heslo 123");
+    UserKeyProtection stranger(UserKeyOptions::key_file_only(dir / "other" / "password.key"));
     ASSERT_TRUE(stranger.protect("x"));
     EXPECT_FALSE(stranger.unprotect(*sealed));
 }
@@ -49,21 +42,21 @@ TEST(UserKeyFile, CreatesPrivateKeyFileAndRoundTrips) {
 TEST(UserKeyFile, DamagedKeyFileIsReplacedAndOpensNothingOld) {
     TempDir dir;
     auto key_file = dir / "password.key";
-    auto sealed = *UserKeyProtection(file_only(key_file)).protect("heslo");
+    auto sealed = *UserKeyProtection(UserKeyOptions::key_file_only(key_file)).protect("heslo");
     for (std::string damage : {"", "not base64!", "QUJD"}) {  // "QUJD" is a 3-byte key
         test::write_file(key_file, damage);
-        UserKeyProtection protection(file_only(key_file));
+        UserKeyProtection protection(UserKeyOptions::key_file_only(key_file));
         EXPECT_FALSE(protection.unprotect(sealed)) << damage;
         auto fresh = protection.protect("nové");
         ASSERT_TRUE(fresh) << damage;
-        EXPECT_EQ(UserKeyProtection(file_only(key_file)).unprotect(*fresh), "nové");
+        EXPECT_EQ(UserKeyProtection(UserKeyOptions::key_file_only(key_file)).unprotect(*fresh), "nové");
     }
 }
 
 TEST(UserKeyFile, UnwritableKeyFileMeansNoProtection) {
     TempDir dir;
     test::write_file(dir / "blocker", "x");
-    UserKeyProtection protection(file_only(dir / "blocker" / "password.key"));
+    UserKeyProtection protection(UserKeyOptions::key_file_only(dir / "blocker" / "password.key"));
     EXPECT_FALSE(protection.protect("heslo"));
     EXPECT_EQ(protection.key_source(), Source::none);
 }

@@ -20,20 +20,13 @@ constexpr const char* JAN = "spravce@sokol-husovice.cz";
 constexpr const char* PETRA = "predseda@kuzelky-vysocina.cz";
 constexpr const char* KAREL = "rozhodci@zbl-kuzelky.cz";
 
-std::shared_ptr<const PasswordProtection> key_file_protection(const std::filesystem::path& dir) {
-    UserKeyOptions options;
-    options.key_file = dir / "password.key";
-    options.use_secret_service = false;
-    return std::make_shared<UserKeyProtection>(options);
-}
-
 class BrowseServiceTest : public testing::Test {
 protected:
     stub::StubServer stub{stub::load_fixture_file(test::fixture_path("browse_accounts.json").string())};
     test::TempDir dir;
     // A key file rather than the desktop's Secret Service: this suite also runs under TSan, which
     // cannot see inside the uninstrumented D-Bus client threads.
-    AccountStore store{dir / "accounts.json", key_file_protection(dir.path())};
+    AccountStore store{dir / "accounts.json", key_file_protection(dir / "password.key")};
     AppSession session{stub.base_url()};
     BrowseService service{session, &store, [] { return LocalDateTime{"2026-12-20", "12:00"}; }};
 
@@ -272,7 +265,7 @@ TEST_F(BrowseServiceTest, SelectionIsRememberedWithLabelsAndClearedByRoleSwitch)
 }
 
 TEST_F(BrowseServiceTest, SelectionThatCannotBeStoredIsLoggedAndStillSelected) {
-    AccountStore unwritable{dir / "sub" / "accounts.json", key_file_protection(dir.path())};
+    AccountStore unwritable{dir / "sub" / "accounts.json", key_file_protection(dir / "password.key")};
     unwritable.add(JAN, "Husovice-2026", "Jan Novák");
     std::filesystem::remove_all(dir / "sub");
     test::write_file(dir / "sub", "a file where the folder was");

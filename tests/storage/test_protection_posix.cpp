@@ -4,10 +4,7 @@
 namespace zbl::test {
 
 std::shared_ptr<const PasswordProtection> test_protection(const std::filesystem::path& dir) {
-    UserKeyOptions options;
-    options.key_file = dir / "password.key";
-    options.use_secret_service = false;
-    return std::make_shared<UserKeyProtection>(options);
+    return key_file_protection(dir / "password.key");
 }
 
 std::shared_ptr<const PasswordProtection> other_user_protection(const std::filesystem::path& dir) {
