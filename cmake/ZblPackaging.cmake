@@ -1,41 +1,30 @@
 # Installation of the program and its Debian package (cpack -G DEB). Only the program and its
 # desktop integration are installed: the test suites and the stand-ins never are.
 include(GNUInstallDirs)
+include("${CMAKE_CURRENT_LIST_DIR}/ZblIcon.cmake")
 
 set(ZBL_APP_ID "cz.tavrix.zblapi")
 # The day the version in project() was released; goes with it into the AppStream release entry.
 set(ZBL_RELEASE_DATE "2026-12-21")
 set(ZBL_PACKAGE_MAINTAINER "Tavrix <zblapi@tavrix.cz>" CACHE STRING "Maintainer field of the Debian package")
-set(ZBL_ICON_SIZES 16 24 32 48 64 128 256)
 
 set(linux_dir "${PROJECT_SOURCE_DIR}/packaging/linux")
-set(icon_svg "${linux_dir}/${ZBL_APP_ID}.svg")
 set(out_dir "${PROJECT_BINARY_DIR}/packaging")
 
 install(TARGETS zblapi RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${linux_dir}/${ZBL_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 configure_file("${linux_dir}/${ZBL_APP_ID}.metainfo.xml.in" "${out_dir}/${ZBL_APP_ID}.metainfo.xml" @ONLY)
 install(FILES "${out_dir}/${ZBL_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
-install(FILES "${icon_svg}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+install(FILES "${ZBL_ICON_SVG}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/zblapi"
         RENAME copyright)
 
 # The PNG sizes are rendered from the one SVG, so the icon has a single source. The program
 # target pulls them in, so building it alone is enough before cpack.
-find_program(ZBL_RSVG_CONVERT rsvg-convert)
-if(NOT ZBL_RSVG_CONVERT)
-  message(FATAL_ERROR "rsvg-convert (librsvg2-bin) is needed to render the icons; "
-                      "or configure with -DZBL_PACKAGING=OFF")
-endif()
-set(icon_pngs)
+zbl_render_icon_pngs("${out_dir}/icons" "${ZBL_APP_ID}" icon_pngs)
 foreach(size IN LISTS ZBL_ICON_SIZES)
-  set(png "${out_dir}/icons/${size}x${size}/${ZBL_APP_ID}.png")
-  add_custom_command(OUTPUT "${png}"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}/icons/${size}x${size}"
-    COMMAND "${ZBL_RSVG_CONVERT}" -w ${size} -h ${size} -o "${png}" "${icon_svg}"
-    DEPENDS "${icon_svg}" VERBATIM)
-  list(APPEND icon_pngs "${png}")
-  install(FILES "${png}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+  install(FILES "${out_dir}/icons/${size}x${size}/${ZBL_APP_ID}.png"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
 endforeach()
 add_custom_target(zbl_icons DEPENDS ${icon_pngs})
 add_dependencies(zblapi zbl_icons)
