@@ -17,7 +17,7 @@ std::optional<std::filesystem::path> find_rsvg_convert() {
     folders = {"/opt/homebrew/bin", "/usr/local/bin"};
 #endif
     for (auto& folder : split_search_path(read_process_env("PATH").value_or(""))) folders.push_back(std::move(folder));
-    return find_executable("rsvg-convert", folders);
+    return find_executable(RSVG_CONVERT_NAME, folders);
 }
 
 namespace {

@@ -18,8 +18,15 @@ inline constexpr std::chrono::seconds RSVG_TIME_LIMIT{30};
 using SvgRasterizer =
     std::function<bool(const std::filesystem::path& source, const std::filesystem::path& target, int size)>;
 
-// `rsvg-convert` in the folders of PATH, in order (on macOS /opt/homebrew/bin and /usr/local/bin
-// first), exactly that name.
+// The converter's file name: Windows programs carry their ".exe".
+#ifdef _WIN32
+inline constexpr const char* RSVG_CONVERT_NAME = "rsvg-convert.exe";
+#else
+inline constexpr const char* RSVG_CONVERT_NAME = "rsvg-convert";
+#endif
+
+// RSVG_CONVERT_NAME in the folders of PATH, in order (on macOS /opt/homebrew/bin and
+// /usr/local/bin first).
 std::optional<std::filesystem::path> find_rsvg_convert();
 
 struct ConversionChain {

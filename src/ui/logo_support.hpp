@@ -1,14 +1,17 @@
 #pragma once
 // Qt plugged into the logo cache: the Qt Svg renderer as its in-process converter, a preloader
-// that decodes images on the worker and files them in QPixmapCache on the UI thread, and the
-// cache and clock every TeamLogo uses.
+// that decodes images off the UI thread and files them in QPixmapCache on the UI thread, and the
+// cache, clock and pixmaps every TeamLogo (and any list that paints logos) uses.
 
 #include <QPixmap>
 #include <QString>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "async/ui_clock.hpp"
 #include "services/logo_cache.hpp"
+#include "ui/logo_images.hpp"
 
 namespace zbl::ui {
 
@@ -24,23 +27,20 @@ public:
 
     LogoCache& cache() const { return cache_; }
     UiClock& clock() const { return clock_; }
+    LogoImages& images() { return images_; }
 
     // The one installed now, or null.
     static LogoSupport* current();
 
 private:
-    void preload(const std::filesystem::path& path);
-
     UiClock& clock_;
     LogoCache& cache_;
+    LogoImages images_;
     LogoSupport* previous_;
 };
 
-// The key of a cached logo in QPixmapCache.
-QString logo_pixmap_key(const std::filesystem::path& path);
-
-// The logo's pixmap: from QPixmapCache, else decoded now and put there. UI thread only. A null
-// pixmap when the file cannot be decoded.
-QPixmap logo_pixmap(const std::filesystem::path& path);
+// Warms the logos of a list about to be shown: through the installed support's pixmaps, else
+// the process-wide cache.
+void prefetch_team_logos(const std::vector<std::string>& urls);
 
 }  // namespace zbl::ui

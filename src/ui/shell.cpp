@@ -1,6 +1,7 @@
 #include "ui/shell.hpp"
 
 #include "ui/app_window.hpp"
+#include "ui/logo_support.hpp"
 #include "ui/screen_manager.hpp"
 #include "ui/screens/screen_factory.hpp"
 
@@ -8,6 +9,8 @@ namespace zbl::ui {
 
 Shell::Shell(ShellOptions options)
     : context_(clock_, runner_, std::move(options.context)),
+      logos_(std::make_unique<LogoCache>(std::move(options.logos))),
+      logo_support_(std::make_unique<LogoSupport>(clock_, *logos_)),
       window_(std::make_unique<AppWindow>()),
       port_(std::make_unique<QtUiPort>(*window_)),
       core_(std::make_unique<AppCore>(context_, *port_, std::move(options.open_page))) {
@@ -23,6 +26,7 @@ Shell::~Shell() {
     window_.reset();
     core_.reset();
     port_.reset();
+    logo_support_.reset();
 }
 
 void Shell::start() {
@@ -39,6 +43,7 @@ void Shell::shutdown() {
     // A stop ends a running transfer within about a second; the gates close with it, so nothing
     // calls back into the window from here on.
     runner_.shutdown();
+    logos_->shutdown();
 }
 
 }  // namespace zbl::ui

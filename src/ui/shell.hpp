@@ -1,21 +1,23 @@
 #pragma once
 // What runs around the screens: the UI clock and the background runner, the shared context, the
-// window with its screens, the window's UI interface and the application core's flows. `start`
-// shows the window and schedules the start-up timers; `shutdown` (also run by the destructor)
-// stops the live upload, asks every background task to stop and waits only for those that do
-// not answer. No task's callback runs after that. UI thread only.
+// logo cache with its Qt side, the window with its screens, the window's UI interface and the application core's flows.
+// `start` shows the window and schedules the start-up timers; `shutdown` (also run by the destructor) stops the live
+// upload, asks every background task to stop and waits only for those that do not answer. No task's callback runs after
+// that. UI thread only.
 
 #include <memory>
 
 #include "app/app_context.hpp"
 #include "app/app_core.hpp"
 #include "async/background_runner.hpp"
+#include "services/logo_cache.hpp"
 #include "ui/qt_ui_clock.hpp"
 #include "ui/qt_ui_port.hpp"
 
 namespace zbl::ui {
 
 class AppWindow;
+class LogoSupport;
 
 // The window fix comes before the automatic sign-in at 0.7 s.
 inline constexpr double FRAME_FIX_DELAY_SEC = 0.2;
@@ -25,6 +27,7 @@ struct ShellOptions {
     PageOpener open_page;       // default: the web browser
     // The API client refuses requests started on the UI thread (they would freeze the window).
     bool forbid_ui_thread_requests = true;
+    LogoCacheOptions logos;  // default: the data folder's logo cache, rsvg-convert from PATH
 };
 
 class Shell {
@@ -48,11 +51,14 @@ public:
     QtUiPort& ui() { return *port_; }
     BackgroundRunner& runner() { return runner_; }
     QtUiClock& clock() { return clock_; }
+    LogoCache& logos() { return *logos_; }
 
 private:
     QtUiClock clock_;
     ThreadRunner runner_;  // after the clock: its workers post into it until joined
     AppContext context_;
+    std::unique_ptr<LogoCache> logos_;
+    std::unique_ptr<LogoSupport> logo_support_;  // before the window: every TeamLogo uses it
     std::unique_ptr<AppWindow> window_;
     std::unique_ptr<QtUiPort> port_;
     std::unique_ptr<AppCore> core_;

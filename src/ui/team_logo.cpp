@@ -53,6 +53,13 @@ TeamLogo::TeamLogo(const QString& logo_url, const QString& team_name, int size_p
     layout->setContentsMargins(PADDING, PADDING, PADDING, PADDING);
     layout->setSpacing(0);
     slot_ = std::make_unique<LogoSlot>(ui_cache(), ui_post(), [this](const LogoPath& image) { return display(image); });
+    if (auto* support = LogoSupport::current()) {
+        images_ = &support->images();
+        // A logo decoded in the background after this box asked for it: shown now.
+        connect(images_, &LogoImages::logo_ready, this, [this](const QString& url) {
+            if (url == this->logo_url()) slot_->set_logo(utf8(url));
+        });
+    }
     slot_->set_logo(utf8(logo_url), utf8(team_name));
 }
 
@@ -72,13 +79,15 @@ QString TeamLogo::initials_text() const { return initials_ ? initials_->text() :
 
 bool TeamLogo::display(const LogoPath& image) {
     if (image) {
-        QPixmap pixmap = logo_pixmap(*image);
+        QPixmap pixmap = LogoImages::ready(*image);
         if (!pixmap.isNull()) {
             replace_child(new LogoImage(*image, std::move(pixmap), this));
             initials_ = nullptr;
             return true;
         }
-        // A file the toolkit cannot decode (an ".img" that is no image) shows the initials.
+        // Not decoded yet: that happens off the UI thread and logo_ready brings it here. A file
+        // the toolkit cannot decode (an ".img" that is no image) keeps the initials.
+        if (images_) images_->pixmap(logo_url());
     }
     const QString initials = QString::fromStdString(slot_->initials());
     if (initials_) {

@@ -13,6 +13,7 @@
 namespace zbl::ui {
 
 class Label;
+class LogoImages;
 
 // The logo image, scaled to fit its box with the aspect ratio kept.
 class LogoImage : public QWidget {
@@ -59,6 +60,7 @@ private:
     void replace_child(QWidget* child);
 
     std::unique_ptr<LogoSlot> slot_;
+    LogoImages* images_ = nullptr;  // the installed support's, when there is one
     QWidget* child_ = nullptr;
     Label* initials_ = nullptr;  // the child while initials are shown
 };

@@ -81,6 +81,7 @@ protected:
         options.context.accounts_file = dir / "accounts.json";
         options.context.settings_file = dir / "settings.json";
         options.context.protection = protection;
+        options.logos.folder = dir / "logo_cache";
         options.open_page = [this](const UpdateInfo& info) { opened_pages.push_back(info.version); };
         shell = std::make_unique<ui::Shell>(std::move(options));
         return *shell;

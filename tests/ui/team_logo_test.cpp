@@ -6,6 +6,8 @@
 
 #include <QPixmapCache>
 #include <QTest>
+#include <set>
+#include <vector>
 
 #include "services/logo_files.hpp"
 #include "services/logo_test_support.hpp"
@@ -135,6 +137,48 @@ TEST_F(TeamLogoTest, ACachedLogoIsShownAtOnce) {
     TeamLogo* logo = add_logo(qurl("/logos/club.jpg"), "Omega");
     ASSERT_TRUE(logo->shown_path());
     EXPECT_EQ(logo->shown_path()->extension(), ".jpg");
+}
+
+TEST_F(TeamLogoTest, ALogoOnDiskIsDecodedInTheBackgroundThenShown) {
+    ASSERT_TRUE(test::fetch_and_wait(*cache, url("/logos/club.png")));
+    test::process_events();
+    QPixmapCache::clear();  // as after a restart: the file is there, nothing is decoded
+    TeamLogo* logo = add_logo(qurl("/logos/club.png"), "Omega");
+    EXPECT_EQ(logo->shown_path(), std::nullopt) << "decoded on the UI thread";
+    EXPECT_EQ(logo->initials_text(), "OM");
+    ASSERT_TRUE(wait_for_image(logo));
+    EXPECT_EQ(server.logos().requests("/logos/club.png"), 1u);
+}
+
+// What a list delegate uses: a null pixmap until the logo can be painted, then the signal.
+TEST_F(TeamLogoTest, LogoImagesAnnounceEachLogoOnceItCanBePainted) {
+    test::LogCapture log;
+    const auto conversions = [&] {
+        int n = 0;
+        for (const auto& line : log.lines()) n += line.find("logo SVG nelze rasterizovat") != std::string::npos;
+        return n;
+    };
+    LogoImages& images = support->images();
+    std::vector<QString> ready;
+    QObject::connect(&images, &LogoImages::logo_ready, [&](const QString& address) { ready.push_back(address); });
+    const QString png = qurl("/logos/club.png"), svg = qurl("/logos/club.svg"), broken = qurl("/logos/broken.svg");
+    for (const QString& address : {png, svg, broken}) EXPECT_TRUE(images.pixmap(address).isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 2; }, WAIT_BOUND_MS));
+    EXPECT_EQ(std::set<QString>(ready.begin(), ready.end()), (std::set<QString>{png, svg}));
+    EXPECT_EQ(images.pixmap(png).size(), QSize(64, 48));
+    EXPECT_EQ(images.pixmap(svg).size(), QSize(128, 64));
+
+    // A logo that cannot be had is not asked for again at every paint, only when the list is
+    // loaded again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return conversions() == 1 && cache->in_flight() == 0; }, WAIT_BOUND_MS));
+    test::process_events();
+    EXPECT_TRUE(images.pixmap(broken).isNull());
+    EXPECT_TRUE(images.pixmap(broken).isNull());
+    EXPECT_EQ(cache->in_flight(), 0u);
+    images.prefetch({url("/logos/broken.svg")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return conversions() == 2; }, WAIT_BOUND_MS));
+    EXPECT_EQ(server.logos().requests("/logos/broken.svg"), 1u) << "its SVG is kept and converted again";
+    EXPECT_EQ(ready.size(), 2u);
 }
 
 TEST_F(TeamLogoTest, AnAddressChangedBeforeItsDownloadEndsNeverShowsTheOldLogo) {

@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 
 #include "presentation/live_view.hpp"
-#include "services/logo_cache.hpp"
 #include "services/role_rules.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
 #include "ui/labels.hpp"
+#include "ui/logo_support.hpp"
 #include "ui/screens/match_row.hpp"
 #include "ui/theme.hpp"
 
@@ -175,7 +175,7 @@ void MenuScreen::show_matches() {
         list_content_->show();
         return;
     }
-    prefetch_logos(flow_.logo_urls());
+    prefetch_team_logos(flow_.logo_urls());
     rows_.reserve(view.active.size() + view.finished.size());
     auto add_row = [&](const MatchRow& row) {
         auto* widget = new MatchRowWidget(row);
