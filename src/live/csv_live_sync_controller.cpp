@@ -232,11 +232,9 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
         if (!result.ok && (sync.auth_failed() || result.reason == PushReason::auth)) stop();
     }
 
+    // The task released the in-flight mark on its way out; releasing it here again could free the
+    // mark of a tick that began since.
     void handle_failure(const std::exception_ptr& failure) {
-        try {
-            sync.end();
-        } catch (...) {
-        }
         if (is_stopped) return;
         const UserError error = format_user_error(failure, "csv_sync");
         log_error("CSV sync", failure, error.technical);

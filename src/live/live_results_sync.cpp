@@ -181,15 +181,18 @@ void LiveResultsSync::record_error(const std::string& text, bool auth) {
 }
 
 PushResult LiveResultsSync::push_home_away(const std::vector<PlayerEntry>& home_players,
-                                           const std::vector<PlayerEntry>& away_players, bool force) {
-    return push(ResultsSide::of(home_players), ResultsSide::of(away_players), force);
+                                           const std::vector<PlayerEntry>& away_players, bool force,
+                                           const SendListener& on_send) {
+    return push(ResultsSide::of(home_players), ResultsSide::of(away_players), force, on_send);
 }
 
-PushResult LiveResultsSync::push_payload(const Json& body, bool force) {
-    return push(ResultsSide::of(results_side(body, "home")), ResultsSide::of(results_side(body, "away")), force);
+PushResult LiveResultsSync::push_payload(const Json& body, bool force, const SendListener& on_send) {
+    return push(ResultsSide::of(results_side(body, "home")), ResultsSide::of(results_side(body, "away")), force,
+                on_send);
 }
 
-PushResult LiveResultsSync::push(const ResultsSide& home, const ResultsSide& away, bool force) {
+PushResult LiveResultsSync::push(const ResultsSide& home, const ResultsSide& away, bool force,
+                                 const SendListener& on_send) {
     std::optional<Completion> completed;
     try {
         completed = complete(home, away);
@@ -240,7 +243,7 @@ PushResult LiveResultsSync::push(const ResultsSide& home, const ResultsSide& awa
     // The body as JSON only now that it is going out.
     const Body body = std::make_shared<const Json>(results_body(completed->home, completed->away));
     if (resolve_simulate()) return simulate_send(body, fingerprint, etag);
-    return real_send(home, away, body, fingerprint, etag);
+    return real_send(home, away, body, fingerprint, etag, on_send);
 }
 
 PushResult LiveResultsSync::simulate_send(const Body& body, const std::string& fingerprint,
@@ -266,11 +269,23 @@ PushResult LiveResultsSync::simulate_send(const Body& body, const std::string& f
     return result;
 }
 
-LiveResultsSync::SendOutcome LiveResultsSync::send_with_retry(const ResultsSide& home, const ResultsSide& away,
-                                                              const Body& body,
-                                                              const std::optional<std::string>& etag) {
+ApiResponse LiveResultsSync::put(Sending& sending, const SendListener& on_send) {
+    sending.keys.push_back(new_idempotency_key());
+    if (on_send) {
+        try {
+            on_send(SendAttempt{*sending.body, sending.fingerprint, sending.if_match, sending.keys.back(),
+                                sending.retried});
+        } catch (const std::exception& failure) {
+            zbl_log_exc("live sync: záznam pokusu selhal", &failure);
+        }
+    }
+    return save_match_results(client_, match_id_, *sending.body, sending.if_match, sending.keys.back());
+}
+
+ApiResponse LiveResultsSync::send_with_retry(const ResultsSide& home, const ResultsSide& away, Sending& sending,
+                                             const SendListener& on_send) {
     try {
-        return {save_match_results(client_, match_id_, *body, etag, new_idempotency_key()), body, false, etag};
+        return put(sending, on_send);
     } catch (const AuthenticationError&) {
         throw;
     } catch (const ApiError& failure) {
@@ -287,42 +302,49 @@ LiveResultsSync::SendOutcome LiveResultsSync::send_with_retry(const ResultsSide&
         etag_ = fresh.etag;
         set_last_sent(std::move(server_body));
     }
-    return {save_match_results(client_, match_id_, *merged, fresh.etag, new_idempotency_key()), merged, true,
-            fresh.etag};
+    // From here on the merged body is the one that may reach the server, with its own fingerprint.
+    sending.body = std::move(merged);
+    sending.fingerprint = fingerprint_payload(*sending.body);
+    sending.if_match = fresh.etag;
+    sending.retried = true;
+    return put(sending, on_send);
 }
 
 PushResult LiveResultsSync::real_send(const ResultsSide& home, const ResultsSide& away, const Body& body,
-                                      const std::string& fingerprint, const std::optional<std::string>& etag) {
+                                      const std::string& fingerprint, const std::optional<std::string>& etag,
+                                      const SendListener& on_send) {
     zbl_log("live sync push match={0} etag={1} fp={2}… home={3} away={4}", match_id_, etag_text(etag),
             short_fp(fingerprint), results_side(*body, "home").size(), results_side(*body, "away").size());
+    Sending sending{body, fingerprint, etag, {}, false};
     PushResult result;
-    result.if_match = etag;
-    result.fingerprint = fingerprint;
-    result.payload = body;
+    // Filled from what went out however the push ends: a failed retry reports the merged body.
+    const auto describe = [&] {
+        result.if_match = sending.if_match;
+        result.fingerprint = sending.fingerprint;
+        result.payload = sending.body;
+        result.idempotency_keys = sending.keys;
+    };
     try {
-        SendOutcome sent = send_with_retry(home, away, body, etag);
-        const std::optional<std::string> new_etag = sent.response.etag ? sent.response.etag : etag;
-        // After a 412 the body that went out is the merged one; the next tick completes its body
-        // from it, so that is the state an unchanged console must match.
-        const std::string sent_fingerprint = sent.retried ? fingerprint_payload(*sent.body) : fingerprint;
+        const ApiResponse response = send_with_retry(home, away, sending, on_send);
+        const std::optional<std::string> new_etag = response.etag ? response.etag : etag;
         const double now = clock_.now();
         {
+            // After a 412 the body that went out is the merged one; the next tick completes its
+            // body from it, so that is the state an unchanged console must match.
             std::lock_guard lock(mutex_);
             etag_ = new_etag;
-            last_fingerprint_ = sent_fingerprint;
-            last_fingerprint_body_ = sent.body;
-            set_last_sent(sent.body);
+            last_fingerprint_ = sending.fingerprint;
+            last_fingerprint_body_ = sending.body;
+            set_last_sent(sending.body);
             last_error_.reset();
             last_ok_at_ = now;
         }
         zbl_log("live sync OK match={0} etag={1}", match_id_, etag_text(new_etag));
+        describe();
         result.ok = result.changed = true;
         result.etag = new_etag;
-        result.payload = body;
-        result.fingerprint = fingerprint;
-        result.if_match = sent.if_match;
-        result.http_status = sent.response.status_code;
-        result.conflict_resolved = sent.retried;
+        result.http_status = response.status_code;
+        result.conflict_resolved = sending.retried;
         return result;
     } catch (const AuthenticationError& failure) {
         zbl_log_exc("live sync auth selhala – zastavuji sync", &failure);
@@ -341,6 +363,7 @@ PushResult LiveResultsSync::real_send(const ResultsSide& home, const ResultsSide
         result.reason = PushReason::error;
         result.error = failure.what();
     }
+    describe();
     // A failed push keeps the fingerprint, so the next tick sends the same body again.
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,8 +40,9 @@ struct PushResult {
     std::optional<std::string> error;
     std::optional<int> status_code;
     std::optional<std::string> etag;
-    // The completed body that was fingerprinted; shared, as an unchanged tick hands out the body of
-    // the last fingerprint instead of building it again.
+    // The body that was sent, simulated or last tried, and its fingerprint: after a 412 the merged
+    // body the server accepted. Shared, as an unchanged tick hands out the body of the last
+    // fingerprint instead of building it again.
     std::shared_ptr<const Json> payload;
     std::optional<std::string> fingerprint;
     bool changed = false;
@@ -50,7 +52,20 @@ struct PushResult {
     std::optional<std::string> if_match;
     std::optional<int> http_status;
     bool conflict_resolved = false;
+    // The Idempotency-Keys of the PUTs this push sent, in order (two after a 412).
+    std::vector<std::string> idempotency_keys;
 };
+
+// One PUT about to go out, told before it is sent: what may reach the server from then on.
+struct SendAttempt {
+    const Json& body;
+    const std::string& fingerprint;
+    const std::optional<std::string>& if_match;
+    const std::string& idempotency_key;
+    bool retry = false;  // the second PUT, after a 412 and a re-read
+};
+// Called on the push's thread, outside the sync's lock; a failure inside it stops nothing.
+using SendListener = std::function<void(const SendAttempt&)>;
 
 class LiveResultsSync {
 public:
@@ -73,17 +88,21 @@ public:
     bool try_begin();
     void end();
 
+    // `on_send`, when given, hears of every PUT just before it goes out.
     PushResult push_home_away(const std::vector<PlayerEntry>& home_players,
-                              const std::vector<PlayerEntry>& away_players, bool force = false);
-    PushResult push_payload(const Json& body, bool force = false);
+                              const std::vector<PlayerEntry>& away_players, bool force = false,
+                              const SendListener& on_send = {});
+    PushResult push_payload(const Json& body, bool force = false, const SendListener& on_send = {});
 
 private:
     using Body = std::shared_ptr<const Json>;
-    struct SendOutcome {
-        ApiResponse response;
-        Body body;  // the body of the request that succeeded
+    // What went out, kept as it goes, so a failure still reports the last request tried.
+    struct Sending {
+        Body body;  // of the last request
+        std::string fingerprint;
+        std::optional<std::string> if_match;
+        std::vector<std::string> keys;
         bool retried = false;
-        std::optional<std::string> if_match;  // of the request that succeeded
     };
     struct Completion {
         ResultsSide home, away;
@@ -91,16 +110,18 @@ private:
         std::uint64_t base_version;  // of that base
     };
 
-    PushResult push(const ResultsSide& home, const ResultsSide& away, bool force);
+    PushResult push(const ResultsSide& home, const ResultsSide& away, bool force, const SendListener& on_send);
     Completion complete(const ResultsSide& home, const ResultsSide& away);
     Body load_baseline();
     std::string fingerprint_of(const ResultsSide& home, const ResultsSide& away, const Completion& body);
     bool resolve_simulate();
     PushResult simulate_send(const Body& body, const std::string& fingerprint, const std::optional<std::string>& etag);
     PushResult real_send(const ResultsSide& home, const ResultsSide& away, const Body& body,
-                         const std::string& fingerprint, const std::optional<std::string>& etag);
-    SendOutcome send_with_retry(const ResultsSide& home, const ResultsSide& away, const Body& body,
-                                const std::optional<std::string>& etag);
+                         const std::string& fingerprint, const std::optional<std::string>& etag,
+                         const SendListener& on_send);
+    ApiResponse send_with_retry(const ResultsSide& home, const ResultsSide& away, Sending& sending,
+                                const SendListener& on_send);
+    ApiResponse put(Sending& sending, const SendListener& on_send);
     void set_last_sent(Body body);  // under the lock
     void record_error(const std::string& text, bool auth);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "base/text.hpp"
 #include "live_fixtures.hpp"
 #include "support/fake_wall_clock.hpp"
@@ -211,6 +213,30 @@ TEST_F(ControllerTest, UnexpectedFailureIsReportedAndTheNextTickRuns) {
     EXPECT_NE(error_log.find("[csv_sync]"), std::string::npos) << error_log;
     clock.advance(4.0);
     EXPECT_EQ(runner.pending(), 1u);  // the in-flight flag was released
+}
+
+// A failed tick releases the in-flight mark once, on its own thread: the failure's report, which
+// reaches the UI thread later, must not release the mark of a tick that began meanwhile.
+TEST_F(ControllerTest, AFailedTicksReportNeverReleasesTheNextTicksMark) {
+    std::atomic<int> asked{0};
+    auto controller = make(4.0, [this, &asked]() -> std::shared_ptr<const MatchDetail> {
+        if (asked++ == 0) throw std::runtime_error("detail selhal");
+        return detail;
+    });
+    test::write_file(dir / "vyst_a.csv", "12,2,9,8\n");
+    controller->start();
+    clock.advance(0.2);
+    runner.run_next();  // fails; its report waits for the UI thread
+    clock.advance(4.0);
+    ASSERT_EQ(runner.pending(), 1u) << "the failed tick released its mark";
+    clock.run_posted();  // the report of the failure
+    EXPECT_EQ(controller->last_status().message, "detail selhal");
+    clock.advance(4.0);
+    EXPECT_EQ(runner.pending(), 1u) << "a third tick started while the second still runs";
+    EXPECT_FALSE(controller->sync().try_begin());
+    EXPECT_EQ(controller->sync().last_skip_reason(), SkipReason::in_flight);
+    finish_task();
+    EXPECT_EQ(controller->last_status().message, "SIMULACE odeslání · vyst_a.csv");
 }
 
 TEST_F(ControllerTest, FailingCallbacksAreSwallowed) {

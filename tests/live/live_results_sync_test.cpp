@@ -10,6 +10,7 @@
 
 #include "api/auth.hpp"
 #include "storage/settings_store.hpp"
+#include "storage/upload_journal.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/test_support.hpp"
 
@@ -131,6 +132,57 @@ TEST_F(SyncTest, StaleETagIsResolvedByOneReReadAndTheServersSideIsKept) {
     sent = traffic();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].json()->at("away"), their_away);
+}
+
+// After a 412 the preview and the journal hold what the server received: the merged body, with the
+// other team's side as the server had it, and that body's own fingerprint.
+TEST_F(SyncTest, AfterAConflictTheJournalHoldsTheBodyTheServerReceived) {
+    test::ManualClock clock;
+    test::QueuedRunner runner;
+    test::TempDir dir;
+    test::write_file(dir / "vyst_a.csv", "4101,2,9,8\n");
+    auto detail = std::make_shared<const MatchDetail>(
+        test::detail_with({test::lineup_player(4101, 1, "Domácí hráč")}, {test::lineup_player(4501, 1, "Host")}));
+    std::vector<TickOutcome> previewed;
+    LiveSyncCallbacks callbacks;
+    callbacks.on_payload = [&](const TickOutcome& outcome) { previewed.push_back(outcome); };
+    CsvLiveSyncController controller(
+        clock, runner, client, MATCH, [&] { return detail; }, dir.path().string(), 4.0, callbacks, nullptr,
+        system_wall_clock(), JournalOptions{dir / "journal"});
+    controller.start();
+    clock.advance(0.2);
+    runner.run_next();
+    clock.run_posted();
+    ASSERT_EQ(puts(), 1u);
+
+    // The other team's side is written meanwhile: the next PUT meets a 412 and is merged.
+    const Json their_away = Json::array({item(60101, lanes(70, 20, 3)), item(60102, lanes(65, 25, 0))});
+    server.set_match_results(MATCH, {{"home", server.match_results(MATCH)["home"]}, {"away", their_away}});
+    server.clear_requests();
+    test::write_file(dir / "vyst_a.csv", "4101,3,9,8,7\n");
+    clock.advance(4.0);
+    runner.run_next();
+    clock.run_posted();
+    const auto sent = traffic();
+    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent[2].method, "PUT");
+    const Json received = *sent[2].json();
+    ASSERT_EQ(received.at("away"), their_away);
+
+    ASSERT_EQ(previewed.size(), 2u);
+    const PushResult& result = *previewed.back().result;
+    ASSERT_TRUE(result.ok && result.conflict_resolved) << result.error.value_or("");
+    EXPECT_EQ(*result.payload, received);
+    EXPECT_EQ(result.fingerprint, fingerprint_payload(received));
+
+    const auto records = read_journal(std::to_string(MATCH), dir / "journal");
+    ASSERT_FALSE(records.empty());
+    const JournalRecord& last = records.front();
+    EXPECT_EQ(last.push.outcome, JournalOutcome::conflict_resolved);
+    EXPECT_EQ(last.push.fingerprint, fingerprint_payload(received));
+    ASSERT_TRUE(last.push.body) << "the merged body differs from the one before";
+    EXPECT_EQ(*last.push.body, received);
+    EXPECT_EQ(last.push.body->at("away"), server.match_results(MATCH)["away"]);
 }
 
 TEST_F(SyncTest, SecondPreconditionFailureIsAnApiFailure) {
