@@ -47,6 +47,7 @@ LiveModeFlow::LiveModeFlow(AppContext& context, UiPort& ui, LivePage& page, std:
 LiveModeFlow::~LiveModeFlow() = default;
 
 void LiveModeFlow::enter(std::shared_ptr<const MatchDetail> detail) {
+    hraci_task_.request_stop();
     mode_.reset();
     active_ = true;
     table_from_csv_ = false;
@@ -67,6 +68,7 @@ void LiveModeFlow::leave() {
     context_.stop_csv_sync();
     preview_.close();
     active_ = false;
+    hraci_task_.request_stop();
     mode_.reset();
     page_.live_mode_left();
 }
@@ -179,9 +181,13 @@ void LiveModeFlow::write_hraci_dtb() {
     }
     std::shared_ptr<const MatchDetail> original = detail_;
     BrowseService& browse = context_.browse_service();
-    run_in_background(
+    // The file is the console's: only the task of the match still open may write it.
+    const auto still_current = [mode = mode_.token(), &context = context_, original] {
+        return !mode.expired() && !current_stop_token().stop_requested() && context.dashboard_detail() == original;
+    };
+    hraci_task_ = run_in_background(
         context_.runner(), context_.clock(), mode_.token(),
-        [original, folder, &browse] {
+        [original, folder, &browse, still_current] {
             HraciOutcome out;
             const MatchDetail* source = original.get();
             if (original && lineup_empty(original.get())) {
@@ -193,7 +199,7 @@ void LiveModeFlow::write_hraci_dtb() {
                 source = copy.get();
             }
             try {
-                out.written = export_hraci_dtb_from_detail(source, folder);
+                out.written = export_hraci_dtb_while_current(still_current, source, folder);
             } catch (const std::exception& e) {
                 out.error = e.what();
             }
@@ -210,7 +216,7 @@ void LiveModeFlow::write_hraci_dtb() {
             if (out.written)
                 page_.set_status_line(hraci_export_ok_text(out.written->home_count, out.written->away_count,
                                                            path_to_utf8(out.written->path)));
-            else
+            else if (!out.error.empty())
                 page_.set_status_line(hraci_export_failed_text(out.error));
         },
         [this](std::exception_ptr failure) {

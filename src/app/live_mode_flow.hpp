@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,7 @@ private:
     bool active_ = false;
     bool table_from_csv_ = false;  // the table shows the console's rows, not the detail's
     LifetimeGuard mode_;           // reset on leaving: drops the results of the mode's background work
+    std::stop_source hraci_task_;  // the hraci.dtb task of this mode, stopped when the mode ends
     LifetimeGuard alive_;          // the flow itself, for the controller's callbacks
 };
 

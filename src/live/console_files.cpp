@@ -4,7 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <mutex>
+#include <system_error>
+
 #include "base/console_log.hpp"
+#include "base/utf8_path.hpp"
 #include "base/text.hpp"
 #include "live/text_encoding.hpp"
 #include "live/user_path.hpp"
@@ -108,6 +112,25 @@ void append_side(std::string& text, std::string_view team_name, const std::vecto
     }
 }
 
+// Why a write failed, in the words of the status line.
+std::string write_failure_reason(const std::error_code& error) {
+    const std::error_condition condition = error.default_error_condition();
+    if (condition == std::errc::permission_denied || condition == std::errc::operation_not_permitted)
+        return "přístup odepřen";
+    if (condition == std::errc::no_space_on_device) return "na disku není místo";
+    if (condition == std::errc::read_only_file_system) return "disk je jen pro čtení";
+    if (condition == std::errc::is_a_directory) return "na místě souboru je složka";
+    if (condition == std::errc::not_a_directory || condition == std::errc::file_exists)
+        return "v cestě je soubor místo složky";
+    if (condition == std::errc::no_such_file_or_directory) return "složka neexistuje";
+    return fmt::format("chyba systému {0}", error.value());
+}
+
+std::mutex& dtb_write_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 }  // namespace
 
 bool lineup_empty(const MatchDetail* detail) {
@@ -201,8 +224,26 @@ DtbWriteResult export_hraci_dtb_from_detail(const MatchDetail* detail, std::stri
     const std::vector<PickedPlayer> home = players_of(detail->home);
     const std::vector<PickedPlayer> away = players_of(detail->away);
     if (home.empty() && away.empty()) throw ConsoleFileError("Soupiska je prázdná – hraci.dtb nelze vytvořit");
-    return write_hraci_dtb(path_to_utf8(expand_user_path(folder) / HRACI_DTB_FILENAME), home_name, away_name, home,
-                           away, encoding);
+    const std::filesystem::path target_folder = expand_user_path(folder);
+    try {
+        return write_hraci_dtb(path_to_utf8(target_folder / HRACI_DTB_FILENAME), home_name, away_name, home, away,
+                               encoding);
+    } catch (const std::system_error& failure) {
+        zbl_log_exc("hraci.dtb: zápis selhal", &failure);
+        throw ConsoleFileError(fmt::format("nelze zapsat do {0} – {1}", path_to_utf8(target_folder),
+                                           write_failure_reason(failure.code())));
+    }
+}
+
+std::optional<DtbWriteResult> export_hraci_dtb_while_current(const std::function<bool()>& still_current,
+                                                             const MatchDetail* detail, std::string_view directory,
+                                                             DtbEncoding encoding) {
+    std::lock_guard lock(dtb_write_mutex());
+    if (still_current && !still_current()) {
+        zbl_log("hraci.dtb: zápas už není otevřený, soubor se nepřepisuje");
+        return std::nullopt;
+    }
+    return export_hraci_dtb_from_detail(detail, directory, encoding);
 }
 
 }  // namespace zbl

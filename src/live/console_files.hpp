@@ -75,8 +75,16 @@ DtbWriteResult write_hraci_dtb(std::string_view path, std::string_view home_name
                                const std::vector<PickedPlayer>& away_players,
                                DtbEncoding encoding = DtbEncoding::cp1250);
 
-// Writes `hraci.dtb` into `directory` from the detail's lineup.
+// Writes `hraci.dtb` into `directory` from the detail's lineup. A file system failure becomes a
+// ConsoleFileError with a Czech message; its technical text goes to the console log.
 DtbWriteResult export_hraci_dtb_from_detail(const MatchDetail* detail, std::string_view directory,
                                             DtbEncoding encoding = DtbEncoding::cp1250);
+
+// The same, for a task that may have lost its match meanwhile: the writes of the process take turns,
+// and `still_current` is asked in that turn just before the file is written. None when it said no,
+// so a task whose match was left never writes, and never after the task of the match that followed.
+std::optional<DtbWriteResult> export_hraci_dtb_while_current(const std::function<bool()>& still_current,
+                                                             const MatchDetail* detail, std::string_view directory,
+                                                             DtbEncoding encoding = DtbEncoding::cp1250);
 
 }  // namespace zbl

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <future>
 #include <fstream>
 #include <thread>
 
@@ -420,6 +423,79 @@ TEST_F(LiveModeFlowTest, AHraciDtbThatCannotBeWrittenOnlyShowsInTheStatusLine) {
     clock.advance(0.2);
     settle();
     EXPECT_EQ(page.status.rfind("Odesláno", 0), 0u) << page.status;
+}
+
+// A file system failure reads in Czech in the status line and leaves its technical text in the
+// console log.
+TEST_F(LiveModeFlowTest, AFailedHraciDtbWriteIsToldInCzechAndLogged) {
+    const fs::path plain_file = dir / "not-a-folder";
+    test::write_file(plain_file, "x");
+    struct Case {
+        const char* what;
+        fs::path folder;
+        std::function<void()> prepare;
+        std::string reason;
+    } cases[] = {
+        {"hraci.dtb is a folder", console, [&] { fs::create_directories(console / "hraci.dtb"); },
+         "na místě souboru je složka"},
+        {"the console folder is a file", plain_file / "kolvar", [] {}, "v cestě je soubor místo složky"},
+    };
+    auto detail = load(WITH_LINEUP);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        set_folder(c.folder.string());
+        page.statuses.clear();
+        test::LogCapture log;
+        flow.enter(detail);
+        settle();
+        const std::string expected = fmt::format("hraci.dtb: nelze zapsat do {} – {}", c.folder.string(), c.reason);
+        EXPECT_EQ(std::count(page.statuses.begin(), page.statuses.end(), expected), 1)
+            << ::testing::PrintToString(page.statuses);
+        EXPECT_TRUE(log.contains("hraci.dtb: zápis selhal")) << log.text();
+        flow.leave();
+    }
+}
+
+// A match left while its simulated lineup still loads never writes the console's file, even when
+// its candidates answer after the next match was opened.
+TEST_F(LiveModeFlowTest, ALeftMatchsLineupTaskNeverWritesTheNextMatchsHraciDtb) {
+    std::promise<void> arrived, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    stub::FaultRule hold;
+    hold.method = "GET";
+    hold.path = "/matches/" + std::to_string(NO_LINEUP) + "/lineup/candidates";
+    hold.times = 0;
+    hold.before_answer = [&](const stub::RecordedRequest&) {
+        if (first.exchange(false)) arrived.set_value();
+        released.wait_for(std::chrono::seconds(20));  // a bound, so a broken test still ends
+    };
+    auto with = load(WITH_LINEUP);
+    auto without = load(NO_LINEUP);  // selected: its candidates are asked for
+    stub.add_fault(hold);
+
+    flow.enter(without);
+    ASSERT_EQ(arrived.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    flow.leave();
+    page.statuses.clear();
+    flow.enter(with);
+    release.set_value();
+    settle();
+    settle();
+
+    const std::string file = test::read_file(console / "hraci.dtb");
+    EXPECT_EQ(file.find("Sim D"), std::string::npos) << file;
+    test::TempDir expected_dir;
+    export_hraci_dtb_from_detail(with.get(), expected_dir.path().string());
+    EXPECT_EQ(file, test::read_file(expected_dir / "hraci.dtb"));
+    std::vector<std::string> ok_lines;
+    for (const auto& line : page.statuses)
+        if (line.rfind("hraci.dtb", 0) == 0) ok_lines.push_back(line);
+    const std::string own = hraci_export_ok_text(lineup_ids(with->home).size(), lineup_ids(with->away).size(),
+                                                 (console / "hraci.dtb").string());
+    EXPECT_EQ(ok_lines, std::vector<std::string>{own});
+    EXPECT_EQ(context.dashboard_detail(), with);
 }
 
 TEST_F(LiveModeFlowTest, ADumpRewrittenWhileItIsReadNeverSendsAnEmptySide) {
