@@ -17,6 +17,12 @@ namespace {
     throw std::system_error(err, std::generic_category(), what + " " + path.string());
 }
 
+// The hook's error for this step, else 0.
+int injected(AppendStep step, const std::filesystem::path& path) {
+    auto ec = detail::append_hook(step, path);
+    return ec ? (ec.value() != 0 ? ec.value() : EIO) : 0;
+}
+
 bool ends_with_line_feed(int fd, off_t size) {
     char last = 0;
     return ::pread(fd, &last, 1, size - 1) == 1 && last == '\n';
@@ -31,6 +37,7 @@ void append_line(const std::filesystem::path& path, std::string_view line, bool 
         std::filesystem::create_directories(folder, ec);
         if (ec) fail(ec.value(), "cannot create folder", folder);
     }
+    if (int err = injected(AppendStep::open, path)) fail(err, "cannot open", path);
     detail::UniqueFd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     if (fd.get() < 0) fail(errno, "cannot open", path);
     struct stat st {};
@@ -41,6 +48,7 @@ void append_line(const std::filesystem::path& path, std::string_view line, bool 
     if (st.st_size > 0 && !ends_with_line_feed(fd.get(), st.st_size)) bytes += '\n';
     bytes += line;
 
+    if (int err = injected(AppendStep::write, path)) fail(err, "cannot append to", path);
     ssize_t n;
     do {
         n = ::write(fd.get(), bytes.data(), bytes.size());
@@ -49,6 +57,7 @@ void append_line(const std::filesystem::path& path, std::string_view line, bool 
     if (static_cast<size_t>(n) != bytes.size()) fail(EIO, "short append to", path);
 
     if (!flush) return;
+    if (int err = injected(AppendStep::flush, path)) fail(err, "cannot flush", path);
     if (::fdatasync(fd.get()) != 0) fail(errno, "cannot flush", path);
     // A file created by this call also needs its folder entry on the disk.
     if (st.st_size == 0 && !folder.empty()) {

@@ -15,6 +15,12 @@ namespace {
     throw std::system_error(static_cast<int>(err), std::system_category(), what + " " + win::narrow(path.wstring()));
 }
 
+// The hook's error for this step, else 0.
+DWORD injected(AppendStep step, const std::filesystem::path& path) {
+    auto ec = detail::append_hook(step, path);
+    return ec ? (ec.value() != 0 ? static_cast<DWORD>(ec.value()) : ERROR_WRITE_FAULT) : 0;
+}
+
 bool ends_with_line_feed(HANDLE file, LONGLONG size) {
     OVERLAPPED at{};
     ULONGLONG offset = static_cast<ULONGLONG>(size - 1);
@@ -36,6 +42,7 @@ void append_line(const std::filesystem::path& path, std::string_view line, bool 
     }
     // Append-only access: every write lands at the end of the file, never over existing data. Shared
     // delete access lets the journal's compaction replace the file while a reader has it open.
+    if (DWORD err = injected(AppendStep::open, path)) fail(err, "cannot open", path);
     detail::UniqueHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -49,6 +56,7 @@ void append_line(const std::filesystem::path& path, std::string_view line, bool 
     bytes += line;
     if (bytes.size() > 0x7FFFFFFFu) fail(ERROR_INVALID_PARAMETER, "line too long for", path);
 
+    if (DWORD err = injected(AppendStep::write, path)) fail(err, "cannot append to", path);
     OVERLAPPED at_end{};
     at_end.Offset = 0xFFFFFFFFu;  // both halves all ones: write at the end of the file
     at_end.OffsetHigh = 0xFFFFFFFFu;
@@ -56,7 +64,9 @@ void append_line(const std::filesystem::path& path, std::string_view line, bool 
     if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at_end))
         fail(GetLastError(), "cannot append to", path);
     if (written != bytes.size()) fail(ERROR_WRITE_FAULT, "short append to", path);
-    if (flush && !FlushFileBuffers(file.get())) fail(GetLastError(), "cannot flush", path);
+    if (!flush) return;
+    if (DWORD err = injected(AppendStep::flush, path)) fail(err, "cannot flush", path);
+    if (!FlushFileBuffers(file.get())) fail(GetLastError(), "cannot flush", path);
 }
 
 }  // namespace zbl

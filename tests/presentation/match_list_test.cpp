@@ -36,6 +36,9 @@ TEST(MatchStart, ReadsDateAndTimeInLocalTime) {
         {"2026-05-01", "", local(2026, 5, 1)},
         {"2026-05-01", "večer", local(2026, 5, 1)},  // a broken time: midnight of the date
         {"2026-05-01", "25:00", local(2026, 5, 1)},
+        {"2026-05-01", "24:00", local(2026, 5, 1)},  // not the next midnight
+        {"2026-05-01", "23:59", local(2026, 5, 1, 23, 59)},
+        {"2026-05-01", "18:60", local(2026, 5, 1)},
         {"2024-02-29", "10:00", local(2024, 2, 29, 10)},
         {std::nullopt, "18:30", std::nullopt},
         {"  ", "18:30", std::nullopt},

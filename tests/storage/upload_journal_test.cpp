@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/text.hpp"
+#include "platform/append_file.hpp"
 #include "support/test_support.hpp"
 
 namespace zbl {
@@ -381,6 +382,37 @@ TEST_F(JournalTest, CzechReportAndItsExport) {
     EXPECT_EQ(path, dir / "vystup" / "zbl-zurnal-1003.txt");
     EXPECT_EQ(read_file(path), report);
     EXPECT_EQ(format_journal_report({}, "77"), "Žurnál odesílání výsledků – zápas 77\n\nŽurnál je prázdný.\n");
+}
+
+// With the flush on, a record reaches the disk after its write and before append returns; without
+// it, nothing is flushed. A failing flush is a failed append.
+TEST_F(JournalTest, AFlushingAppendFlushesAfterItsWrite) {
+    std::vector<AppendStep> steps;
+    std::optional<AppendStep> failing;
+    set_append_hook([&](AppendStep step, const std::filesystem::path& path) {
+        if (path.extension() == ".jsonl") steps.push_back(step);
+        return step == failing ? std::make_error_code(std::errc::io_error) : std::error_code();
+    });
+    for (const bool flush : {true, false}) {
+        SCOPED_TRACE(flush);
+        JournalOptions o = options();
+        o.flush = flush;
+        UploadJournal journal("1003", clock, o);
+        steps.clear();
+        ASSERT_TRUE(journal.append(push(JournalOutcome::sent, std::string(64, 'a'), body(100))));
+        const std::vector<AppendStep> expected =
+            flush ? std::vector{AppendStep::open, AppendStep::write, AppendStep::flush}
+                  : std::vector{AppendStep::open, AppendStep::write};
+        EXPECT_EQ(steps, expected);
+    }
+    failing = AppendStep::flush;
+    JournalOptions o = options();
+    o.flush = true;
+    UploadJournal journal("1003", clock, o);
+    LogCapture log;
+    EXPECT_FALSE(journal.append(push(JournalOutcome::sent, std::string(64, 'b'), body(101))));
+    EXPECT_TRUE(log.contains("cannot flush")) << log.text();
+    set_append_hook({});
 }
 
 TEST_F(JournalTest, AnUnwritableFolderIsReportedNotThrown) {
