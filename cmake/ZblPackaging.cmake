@@ -16,8 +16,13 @@ install(FILES "${linux_dir}/${ZBL_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_
 configure_file("${linux_dir}/${ZBL_APP_ID}.metainfo.xml.in" "${out_dir}/${ZBL_APP_ID}.metainfo.xml" @ONLY)
 install(FILES "${out_dir}/${ZBL_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "${ZBL_ICON_SVG}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
-install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/zblapi"
-        RENAME copyright)
+# The program's own licence, followed by the licence of the DejaVu Sans faces built into it.
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" program_license)
+file(READ "${ZBL_FONT_LICENSE}" font_license)
+file(WRITE "${out_dir}/copyright.new"
+  "${program_license}\n\nThe program carries the DejaVu Sans fonts (regular and bold) inside it, under this licence:\n\n${font_license}")
+configure_file("${out_dir}/copyright.new" "${out_dir}/copyright" COPYONLY)
+install(FILES "${out_dir}/copyright" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/zblapi")
 
 # The PNG sizes are rendered from the one SVG, so the icon has a single source. The program
 # target pulls them in, so building it alone is enough before cpack.
@@ -48,11 +53,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZBL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZBL_UPDATE_PAGE_URL}")
-# Libraries come from dpkg-shlibdeps; what the program needs without linking it is named here:
-# the text face of the widget kit, and (recommended) the logo converter, the CA store that TLS
-# verification reads and the browser launcher of the update offer.
+# Libraries come from dpkg-shlibdeps; the kit's face is built into the program. Recommended: the
+# logo converter, the CA store that TLS verification reads and the browser launcher of the update
+# offer.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "librsvg2-bin, ca-certificates, xdg-utils")
 
 include(CPack)

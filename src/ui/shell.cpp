@@ -1,6 +1,7 @@
 #include "ui/shell.hpp"
 
 #include "ui/app_window.hpp"
+#include "ui/kit_fonts.hpp"
 #include "ui/logo_support.hpp"
 #include "ui/screen_manager.hpp"
 #include "ui/screens/screen_factory.hpp"
@@ -14,6 +15,7 @@ Shell::Shell(ShellOptions options)
       window_(std::make_unique<AppWindow>()),
       port_(std::make_unique<QtUiPort>(*window_)),
       core_(std::make_unique<AppCore>(context_, *port_, std::move(options.open_page))) {
+    register_kit_fonts();
     if (options.forbid_ui_thread_requests) context_.session().client().forbid_requests_on_this_thread();
     window_->set_before_quit([this] { context_.stop_csv_sync(); });
     for (auto& screen : create_screens(ScreenDeps{*core_, context_, *port_}))

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/kit_fonts.hpp"
+
 namespace zbl::ui {
 
 namespace {
@@ -41,6 +43,8 @@ QColor rgba_soft(const QColor& color, double alpha) {
 }
 
 QFont font(int pixel_size, bool bold) {
+    // Whatever draws first (a test, the gallery, the program) gets the built-in face.
+    register_kit_fonts();
     QFont f(QString::fromLatin1(Theme::FONT_FAMILY));
     f.setPixelSize(pixel_size);
     f.setBold(bold);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -8,6 +11,7 @@
 #include "ui/badge.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
+#include "ui/kit_fonts.hpp"
 #include "ui/labels.hpp"
 #include "ui/painting.hpp"
 #include "ui/qt_app.hpp"
@@ -39,6 +43,23 @@ TEST(Theme, DarkenAndSoftKeepWhatTheyShould) {
     const QColor s = rgba_soft(color(Theme::ERROR));
     EXPECT_EQ(s.rgb(), color(Theme::ERROR).rgb());
     EXPECT_NEAR(s.alphaF(), 0.16, 0.01);
+}
+
+TEST(Theme, KitFaceIsBuiltInRegularAndBold) {
+    EXPECT_EQ(register_kit_fonts(), QStringList{QStringLiteral("DejaVu Sans")});
+    for (const char* file : KIT_FONT_FILES) EXPECT_TRUE(QFile::exists(QString::fromLatin1(file))) << file;
+    QFile license(QString::fromLatin1(KIT_FONT_LICENSE));
+    ASSERT_TRUE(license.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(license.readAll().contains("Bitstream Vera")) << "the licence travels with the faces";
+    const QStringList styles = QFontDatabase::styles(QStringLiteral("DejaVu Sans"));
+    EXPECT_TRUE(styles.contains(QStringLiteral("Book"))) << styles.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(styles.contains(QStringLiteral("Bold"))) << styles.join(QLatin1Char(',')).toStdString();
+    for (bool bold : {false, true}) {
+        const QFontInfo shown(font(Theme::FONT_BODY, bold));
+        EXPECT_EQ(shown.family(), "DejaVu Sans");
+        EXPECT_EQ(shown.bold(), bold);
+        EXPECT_EQ(shown.pixelSize(), Theme::FONT_BODY);
+    }
 }
 
 TEST(SoftBadge, WidthFollowsTheCharacterCount) {
