@@ -66,15 +66,20 @@ ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent) {
     viewport()->setAutoFillBackground(false);
     // No style sheet on the area itself: one there would restyle every input inside it.
     setAutoFillBackground(false);
-    verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 0 0 0 %4px; }"
-                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 24px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(BAR_WIDTH + BAR_GAP)
-            .arg(QString::fromLatin1(Theme::TEXT_MUTED.data(), static_cast<int>(Theme::TEXT_MUTED.size())))
-            .arg(BAR_WIDTH / 2)
-            .arg(BAR_GAP));
+    verticalScrollBar()->setStyleSheet(kit_scroll_bar_style());
+}
+
+QString kit_scroll_bar_style() {
+    using Sb = ScrollArea;
+    return QStringLiteral(
+               "QScrollBar:vertical { width: %1px; background: transparent; margin: 0 0 0 %4px; }"
+               "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 24px; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(Sb::BAR_WIDTH + Sb::BAR_GAP)
+        .arg(QString::fromLatin1(Theme::TEXT_MUTED.data(), static_cast<int>(Theme::TEXT_MUTED.size())))
+        .arg(Sb::BAR_WIDTH / 2)
+        .arg(Sb::BAR_GAP);
 }
 
 void ScrollArea::set_content(QWidget* content) {

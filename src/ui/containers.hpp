@@ -51,6 +51,9 @@ private:
 // Every screen calls this once: the BG colour behind the whole widget.
 void apply_screen_background(QWidget* screen);
 
+// The style sheet of the kit's vertical scroll bar: BAR_WIDTH wide, BAR_GAP from the content.
+QString kit_scroll_bar_style();
+
 // Vertical scrolling only, no frame, transparent, a 6 px scroll bar.
 class ScrollArea : public QScrollArea {
     Q_OBJECT

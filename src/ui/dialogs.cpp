@@ -10,6 +10,7 @@
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
 #include "ui/labels.hpp"
+#include "ui/scrolling_text.hpp"
 #include "ui/theme.hpp"
 
 namespace zbl::ui {
@@ -132,13 +133,10 @@ ErrorDialog::ErrorDialog(QWidget* host, const QString& title, const QString& mes
     : MessageDialogBase(host, WIDTH, {148, 24, 200, 520}, title.isEmpty() ? QStringLiteral("Chyba") : title, message,
                         Theme::SPACE_XL),
       detail_text_(detail) {
-    detail_ = new WrappingLabel;
-    detail_->set_color(color(Theme::TEXT_MUTED));
-    detail_->set_follow_text(false);
-    detail_->set_wrap_width(inner_width());
-    detail_->setFixedHeight(0);
+    detail_ = new ScrollingText(color(Theme::TEXT_MUTED), Theme::FONT_BODY);
+    detail_->setFixedSize(inner_width(), 0);
+    detail_->hide();
     text_column()->add(detail_);
-    connect(detail_, &WrappingLabel::rendered_height_changed, this, [this](int h) { apply_detail_height(h); });
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -157,10 +155,13 @@ ErrorDialog::ErrorDialog(QWidget* host, const QString& title, const QString& mes
 
 int ErrorDialog::extra_height() const { return detail_open_ ? detail_->height() : 0; }
 
-void ErrorDialog::apply_detail_height(int rendered) {
+void ErrorDialog::apply_detail_height() {
+    // A detail taller than DETAIL_MAX_HEIGHT scrolls inside it.
+    const int rendered = detail_->text_height(detail_->width());
     detail_->setFixedHeight(detail_open_ ? std::max(WrappingLabel::MIN_HEIGHT,
                                                     std::min(DETAIL_MAX_HEIGHT, rendered + WrappingLabel::EXTRA_HEIGHT))
                                          : 0);
+    detail_->setVisible(detail_open_);
     refit();
 }
 
@@ -168,7 +169,7 @@ void ErrorDialog::toggle_detail() {
     detail_open_ = !detail_open_;
     detail_->set_text(detail_open_ ? shown_detail(detail_text_) : QString());
     detail_button_->setText(detail_open_ ? QStringLiteral("Skrýt") : QStringLiteral("Detail"));
-    apply_detail_height(detail_->rendered_height());
+    apply_detail_height();
 }
 
 MessageDialog* show_message(QWidget* host, const QString& title, const QString& message, DialogCallback on_ok,

@@ -16,6 +16,7 @@ class PrimaryButton;
 class SecondaryButton;
 class StyledButton;
 class WrappingLabel;
+class ScrollingText;
 class StyledTextInput;
 class Label;
 
@@ -90,7 +91,8 @@ public:
                 DialogCallback on_ok);
     bool detail_open() const { return detail_open_; }
     void toggle_detail();
-    WrappingLabel* detail_label() const { return detail_; }
+    // The detail, selectable and copyable; hidden while closed.
+    ScrollingText* detail_view() const { return detail_; }
     StyledButton* detail_button() const { return detail_button_; }
     PrimaryButton* ok_button() const { return ok_; }
 
@@ -98,11 +100,11 @@ protected:
     int extra_height() const override;
 
 private:
-    void apply_detail_height(int rendered);
+    void apply_detail_height();
 
     QString detail_text_;
     bool detail_open_ = false;
-    WrappingLabel* detail_;
+    ScrollingText* detail_;
     StyledButton* detail_button_;
     PrimaryButton* ok_;
 };

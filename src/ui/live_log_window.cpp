@@ -18,6 +18,7 @@ namespace zbl::ui {
 namespace {
 
 constexpr int TEXT_MIN_HEIGHT = 40;
+constexpr int COPY_WIDTH = 100;
 
 QString journal_text(const LiveLogContent& content) {
     if (content.match_id.empty()) return QString::fromUtf8(JOURNAL_NO_MATCH_TEXT);
@@ -40,7 +41,8 @@ LiveLogWindow::LiveLogWindow(QWidget* host, const LiveLogContent& content, std::
     title_->setFixedHeight(28);
     box->addWidget(title_);
 
-    text_ = new ScrollingText(color(Theme::TEXT_SECONDARY), TEXT_MIN_HEIGHT);
+    text_ = new ScrollingText(color(Theme::TEXT_SECONDARY));
+    text_->setMinimumHeight(TEXT_MIN_HEIGHT);
     box->addWidget(text_, 1);
 
     result_ = new StatusLabel;
@@ -54,19 +56,26 @@ LiveLogWindow::LiveLogWindow(QWidget* host, const LiveLogContent& content, std::
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(Theme::SPACE_SM);
     view_ = new SecondaryButton({});
-    view_->setFixedSize(90, 40);
+    view_->setFixedSize(80, 40);
     save_ = new SecondaryButton(QStringLiteral("Uložit zprávu"));
     save_->setFixedSize(130, 40);
     save_->setEnabled(!content.match_id.empty());
+    copy_ = new SecondaryButton(QStringLiteral("Kopírovat"));
+    copy_->setFixedSize(COPY_WIDTH, 40);
     close_ = new PrimaryButton(QStringLiteral("Zavřít"));
     close_->setFixedHeight(40);
     actions->addWidget(view_);
     actions->addWidget(save_);
+    actions->addWidget(copy_);
     actions->addWidget(close_, 1);
     box->addWidget(row);
 
     connect(view_, &Pressable::activated, this, [this] { show_journal(!journal_shown_); });
     connect(close_, &Pressable::activated, this, [this] { close_dialog(); });
+    connect(copy_, &Pressable::activated, this, [this] {
+        text_->copy_to_clipboard();
+        result_->set_text(QString::fromUtf8(COPIED_TEXT));
+    });
     connect(save_, &Pressable::activated, this, [this, on_save = std::move(on_save)] {
         // The chooser may answer after this window was closed.
         QPointer<LiveLogWindow> alive(this);

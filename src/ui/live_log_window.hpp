@@ -1,7 +1,8 @@
 #pragma once
 // The live mode's log window: the controller's last lines, or this match's upload journal (newest
-// first), and a button that saves the journal as a text report into a folder the user picks. The
-// texts are taken once when the window opens. UI thread only.
+// first), a button that saves the journal as a text report into a folder the user picks, and one
+// that copies the text shown (or the part selected in it). The texts are taken once when the
+// window opens. UI thread only.
 
 #include <QString>
 #include <functional>
@@ -21,6 +22,7 @@ class PrimaryButton;
 inline constexpr const char* REPORT_FOLDER_TITLE = "Složka pro zprávu";
 inline constexpr const char* JOURNAL_EMPTY_TEXT = "Žurnál tohoto zápasu je zatím prázdný.";
 inline constexpr const char* JOURNAL_NO_MATCH_TEXT = "Bez zápasu není žurnál.";
+inline constexpr const char* COPIED_TEXT = "Zkopírováno do schránky.";
 
 class LiveLogWindow : public DialogOverlay {
     Q_OBJECT
@@ -37,10 +39,11 @@ public:
     void show_result(const QString& text);
 
     TitleLabel* title_label() const { return title_; }
-    Label* text_label() const { return text_->label(); }
+    ScrollingText* text_view() const { return text_; }
     StatusLabel* result_label() const { return result_; }
     SecondaryButton* view_button() const { return view_; }
     SecondaryButton* save_button() const { return save_; }
+    SecondaryButton* copy_button() const { return copy_; }
     PrimaryButton* close_button() const { return close_; }
 
 private:
@@ -52,6 +55,7 @@ private:
     StatusLabel* result_;
     SecondaryButton* view_;
     SecondaryButton* save_;
+    SecondaryButton* copy_;
     PrimaryButton* close_;
 };
 

@@ -1,43 +1,88 @@
 #include "ui/scrolling_text.hpp"
 
-#include <QVBoxLayout>
-#include <algorithm>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTextDocumentFragment>
 
-#include "ui/labels.hpp"
-#include "ui/theme.hpp"
+#include <QTextBlock>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/containers.hpp"
 
 namespace zbl::ui {
 
 namespace {
-
-class TextBlock : public Label {
-public:
-    TextBlock(const QColor& text_color, int min_height, int padding)
-        : Label({}, Theme::FONT_SMALL, text_color, false, Qt::AlignLeft | Qt::AlignTop),
-          min_height_(min_height),
-          padding_(padding) {}
-    int heightForWidth(int width) const override { return std::max(min_height_, text_height(width) + padding_); }
-
-private:
-    int min_height_;
-    int padding_;
-};
-
+QString css(std::string_view token) { return QString::fromLatin1(token.data(), static_cast<int>(token.size())); }
 }  // namespace
 
-ScrollingText::ScrollingText(const QColor& text_color, int min_height, int padding, QWidget* parent)
-    : ScrollArea(parent), label_(new TextBlock(text_color, min_height, padding)) {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(label_);
-    column->addStretch(1);
-    set_content(content);
+ScrollingText::ScrollingText(const QColor& text_color, int font_px, QWidget* parent) : QPlainTextEdit(parent) {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The keyboard selects without a blinking caret in a text that cannot be edited.
+    setCursorWidth(0);
+    // Tab leaves the text as it leaves any other control.
+    setTabChangesFocus(true);
+    setUndoRedoEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document()->setDocumentMargin(0);
+    setFont(ui::font(font_px));
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; color: %1;"
+                                 " selection-background-color: %2; selection-color: %3; }")
+                      .arg(text_color.name(), css(Theme::PRIMARY_LIGHT), css(Theme::PRIMARY_DARK)));
+    verticalScrollBar()->setStyleSheet(kit_scroll_bar_style());
 }
 
 void ScrollingText::set_text(const QString& text) {
-    label_->set_text(text);
-    label_->updateGeometry();
+    if (text == toPlainText()) return;
+    // A body that changes while it is read stays where the reader was.
+    const int at = verticalScrollBar()->value();
+    setPlainText(text);
+    verticalScrollBar()->setValue(at);
+}
+
+void ScrollingText::set_right_padding(int padding) { setViewportMargins(0, 0, padding, 0); }
+
+int ScrollingText::text_height(int width) const {
+    // Line by line as the view lays its blocks out, so a text of this height shows without a bar.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qreal height = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            height += line.height();
+        }
+        layout.endLayout();
+    }
+    return static_cast<int>(std::ceil(height));
+}
+
+void ScrollingText::copy_to_clipboard() {
+    const QTextCursor cursor = textCursor();
+    const QString chosen = cursor.hasSelection() ? cursor.selection().toPlainText() : toPlainText();
+    QGuiApplication::clipboard()->setText(chosen);
+}
+
+void ScrollingText::contextMenuEvent(QContextMenuEvent* event) {
+    // The toolkit's own menu speaks English; this one offers what a read-only text needs.
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QStringLiteral("Kopírovat"), this, &QPlainTextEdit::copy);
+    copy->setEnabled(textCursor().hasSelection());
+    menu.addAction(QStringLiteral("Vybrat vše"), this, &QPlainTextEdit::selectAll);
+    menu.exec(event->globalPos());
 }
 
 }  // namespace zbl::ui

@@ -88,7 +88,9 @@ void UploadPreviewWindow::build() {
     meta_->setFixedHeight(36);
     box->addWidget(meta_);
 
-    body_ = new ScrollingText(color(Theme::TEXT_PRIMARY), BODY_MIN_HEIGHT, BODY_PADDING);
+    body_ = new ScrollingText(color(Theme::TEXT_PRIMARY));
+    body_->setMinimumHeight(BODY_MIN_HEIGHT);
+    body_->set_right_padding(BODY_PADDING);
     box->addWidget(body_, 1);
 
     auto* actions = new QHBoxLayout;

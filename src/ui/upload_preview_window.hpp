@@ -42,7 +42,7 @@ public:
     DialogOverlay* overlay() const { return overlay_; }
     Label* status_label() const { return status_; }
     Label* meta_label() const { return meta_; }
-    Label* body_label() const { return body_ ? body_->label() : nullptr; }
+    ScrollingText* body_view() const { return body_; }
     SecondaryButton* json_button() const { return json_; }
     PrimaryButton* close_button() const { return close_; }
 

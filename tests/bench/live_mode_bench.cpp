@@ -1,10 +1,13 @@
 // The live mode on the UI thread: one tick's refresh of the real page with 6 + 6 players (table,
-// status area, preview update and paint), and the resident memory over a three-hour match at 4 s
-// ticks against the stand-in service, driven by the hand clock.
+// status area, preview update and paint), one scrolled repaint of the log window at 200, 2,000 and
+// 10,000 lines, and the resident memory over a three-hour match at 4 s ticks against the stand-in
+// service, driven by the hand clock.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QAbstractScrollArea>
 #include <QImage>
+#include <QScrollBar>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -16,6 +19,7 @@
 #include "stub_api/stub_server.hpp"
 #include "support/manual_clock.hpp"
 #include "support/test_support.hpp"
+#include "ui/live_log_window.hpp"
 #include "ui/screens/live_view.hpp"
 
 namespace zbl {
@@ -126,6 +130,37 @@ void BM_TickRefreshOnTheUiThread(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TickRefreshOnTheUiThread)->Unit(benchmark::kMicrosecond);
+
+// The log window holding `lines` status lines, scrolled to the middle: one repaint of what shows.
+void BM_LogScrolledRepaint(benchmark::State& state) {
+    qt_app();
+    auto window = std::make_unique<QWidget>();
+    window->resize(720, 780);
+    window->show();
+    LiveLogContent content;
+    for (long long i = 0; i < state.range(0); ++i)
+        content.log_text +=
+            "12:" + std::to_string(10 + i / 60 % 50) + ":" + std::to_string(10 + i % 50) +
+            " ODESLÁNO · změna detekována · vyst_a.csv · home=6 away=6 · fp=" + std::to_string(100000000 + i * 7919) +
+            "\n";
+    auto* log = new ui::LiveLogWindow(window.get(), content, {});
+    log->open();
+    QCoreApplication::processEvents();
+    auto* area = log->findChild<QAbstractScrollArea*>();
+    if (!area) {
+        state.SkipWithError("no scrolling view in the log window");
+        return;
+    }
+    QScrollBar* bar = area->verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        // A different part each time, so nothing is painted from what the last repaint left.
+        bar->setValue(bar->maximum() / 2 + (step++ % 2) * bar->pageStep());
+        area->viewport()->repaint();
+    }
+    state.counters["lines"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_LogScrolledRepaint)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Both lineups' players, `throws` throws each.
 void write_dump(const std::filesystem::path& folder, const MatchDetail& detail, int throws) {

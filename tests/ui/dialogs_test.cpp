@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
 #include <QTest>
 #include <filesystem>
 #include <stdexcept>
@@ -15,6 +17,7 @@
 #include "ui/labels.hpp"
 #include "ui/qt_app.hpp"
 #include "ui/rows.hpp"
+#include "ui/scrolling_text.hpp"
 #include "ui/text_input.hpp"
 
 namespace zbl::ui {
@@ -173,19 +176,26 @@ TEST_F(Dialogs, ErrorDetailToggleAndItsCut) {
     show_error(window.get(), "Přihlášení", {}, "Neplatný e-mail nebo heslo.", detail_1200);
     auto* d = static_cast<ErrorDialog*>(DialogOverlay::open_dialogs(window.get()).back());
     const int first = d->card_height();
-    EXPECT_EQ(d->detail_label()->height(), 0);
+    EXPECT_EQ(d->detail_view()->height(), 0);
     d->detail_button()->setFocus();
     QTest::keyClick(d->detail_button(), Qt::Key_Space);
     EXPECT_TRUE(d->detail_open());
     EXPECT_EQ(d->detail_button()->text(), "Skrýt");
-    EXPECT_EQ(d->detail_label()->text(), detail_1200) << "1200 characters are shown whole";
-    EXPECT_EQ(d->detail_label()->height(), 240) << "a long detail stops at 240";
+    EXPECT_EQ(d->detail_view()->text(), detail_1200) << "1200 characters are shown whole";
+    EXPECT_EQ(d->detail_view()->height(), 240) << "a long detail stops at 240";
+    EXPECT_GT(d->detail_view()->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+    // The detail is what a manager sends to support: Ctrl+A, Ctrl+C.
+    QGuiApplication::clipboard()->clear();
+    d->detail_view()->setFocus();
+    QTest::keyClick(d->detail_view(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(d->detail_view(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), detail_1200);
     EXPECT_EQ(d->card_height(), std::min(520, 148 + d->message_label()->height() + 240));
     EXPECT_GT(d->card_height(), first);
     tap(d->detail_button());
     EXPECT_FALSE(d->detail_open());
     EXPECT_EQ(d->detail_button()->text(), "Detail");
-    EXPECT_EQ(d->detail_label()->height(), 0);
+    EXPECT_EQ(d->detail_view()->height(), 0);
     EXPECT_EQ(d->card_height(), first) << "Detail twice returns to the first height";
 
     EXPECT_EQ(shown_detail(detail_1200 + QChar(u'x')), detail_1200 + QStringLiteral("…"));
@@ -197,8 +207,9 @@ TEST_F(Dialogs, ErrorDetailToggleAndItsCut) {
     auto* small = static_cast<ErrorDialog*>(DialogOverlay::open_dialogs(window.get()).back());
     EXPECT_EQ(small->findChild<TitleLabel*>()->text(), "Chyba");
     small->toggle_detail();
-    EXPECT_EQ(small->detail_label()->height(), std::max(24, small->detail_label()->rendered_height() + 4));
-    EXPECT_LT(small->detail_label()->height(), 240);
+    EXPECT_EQ(small->detail_view()->height(),
+              std::max(24, small->detail_view()->text_height(small->detail_view()->width()) + 4));
+    EXPECT_LT(small->detail_view()->height(), 240);
 }
 
 TEST_F(Dialogs, ShowErrorWritesTheLogBeforeTheDialogAndReturnsTheShortMessage) {
@@ -216,14 +227,14 @@ TEST_F(Dialogs, ShowErrorWritesTheLogBeforeTheDialogAndReturnsTheShortMessage) {
     auto* d = static_cast<ErrorDialog*>(DialogOverlay::open_dialogs(window.get()).back());
     EXPECT_EQ(d->message_label()->text(), shown);
     d->toggle_detail();
-    EXPECT_TRUE(d->detail_label()->text().startsWith("[auto_login]"));
-    EXPECT_TRUE(d->detail_label()->text().contains("connection refused by peer"));
+    EXPECT_TRUE(d->detail_view()->text().startsWith("[auto_login]"));
+    EXPECT_TRUE(d->detail_view()->text().contains("connection refused by peer"));
 
     // Neither error nor message: the generic sentence.
     EXPECT_EQ(show_error(window.get(), "X"), "Došlo k neočekávané chybě. Podrobnosti jsou v Detailu.");
     auto* generic = static_cast<ErrorDialog*>(DialogOverlay::open_dialogs(window.get()).back());
     generic->toggle_detail();
-    EXPECT_EQ(generic->detail_label()->text(), "(bez technického detailu)");
+    EXPECT_EQ(generic->detail_view()->text(), "(bez technického detailu)");
     int oks = 0;
     show_error(window.get(), "Y", {}, "Z", {}, {}, [&] { ++oks; });
     auto* third = DialogOverlay::open_dialogs(window.get()).back();

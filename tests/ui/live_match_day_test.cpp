@@ -140,7 +140,7 @@ TEST_F(MatchDay, TheConsolesMatchIsUploadedAsItIsPlayedAndNothingIsEverWiped) {
         },
         30));
     EXPECT_TRUE(preview_said_sent) << seen.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(view->preview_window().body_label()->text().contains(QStringLiteral("=== DOMÁCÍ (")));
+    EXPECT_TRUE(view->preview_window().body_view()->text().contains(QStringLiteral("=== DOMÁCÍ (")));
 
     // The table shows the console's totals.
     const QString score = QString::fromStdString(test::table_score(expected_home[0]));
@@ -162,7 +162,7 @@ TEST_F(MatchDay, TheConsolesMatchIsUploadedAsItIsPlayedAndNothingIsEverWiped) {
     QTest::mouseClick(view->preview_window().close_button(), Qt::LeftButton);
     QTest::mouseClick(view->log_button(), Qt::LeftButton);
     ASSERT_TRUE(wait_for([&] { return view->log_window() != nullptr; }));
-    EXPECT_TRUE(view->log_window()->text_label()->text().contains(QStringLiteral("OK: Odesláno")));
+    EXPECT_TRUE(view->log_window()->text_view()->text().contains(QStringLiteral("OK: Odesláno")));
     QTest::mouseClick(view->log_window()->close_button(), Qt::LeftButton);
 
     QTest::mouseClick(view->send_button(), Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,6 +20,7 @@
 #include "ui/labels.hpp"
 #include "ui/live_log_window.hpp"
 #include "ui/qt_app.hpp"
+#include "ui/scrolling_text.hpp"
 #include "ui/theme.hpp"
 #include "ui/upload_preview_window.hpp"
 
@@ -102,7 +104,7 @@ TEST_F(PreviewWindowTest, OpensWithItsFirstTextsShowsAPushWithAFlashAndSwitchesT
     EXPECT_DOUBLE_EQ(preview->overlay()->dim_alpha(), 0.35);
     EXPECT_EQ(preview->overlay()->card()->size(), QSize(520, 560));
     EXPECT_EQ(preview->status_label()->text(), QStringLiteral("Čekám na změnu CSV…"));
-    EXPECT_EQ(preview->body_label()->text(), QStringLiteral("(zatím žádný payload)"));
+    EXPECT_EQ(preview->body_view()->text(), QStringLiteral("(zatím žádný payload)"));
 
     monitor.update_from_sync(sent_tick());
     EXPECT_EQ(preview->status_label()->text(), QStringLiteral("Čekám na změnu CSV…")) << "applied on the next turn";
@@ -110,13 +112,13 @@ TEST_F(PreviewWindowTest, OpensWithItsFirstTextsShowsAPushWithAFlashAndSwitchesT
     EXPECT_TRUE(preview->status_label()->text().endsWith(QStringLiteral("ODESLÁNO – změna detekována")));
     EXPECT_TRUE(preview->meta_label()->text().startsWith(
         QStringLiteral("Zdroj: vyst_a.csv · home=1 away=0 · fp=bbbbbbbbbbbb")));
-    EXPECT_TRUE(preview->body_label()->text().contains(QStringLiteral("#11 Jan Dvořák")));
+    EXPECT_TRUE(preview->body_view()->text().contains(QStringLiteral("#11 Jan Dvořák")));
     EXPECT_EQ(status_color(monitor.state().status_color()), color(Theme::PRIMARY));
     clock.advance(0.8);
     EXPECT_EQ(monitor.state().status_color(), StatusColor::success);
 
     tap(preview->json_button());
-    EXPECT_TRUE(preview->body_label()->text().startsWith(QStringLiteral("{\n  \"away\": []")));
+    EXPECT_TRUE(preview->body_view()->text().startsWith(QStringLiteral("{\n  \"away\": []")));
     EXPECT_EQ(preview->json_button()->text(), QStringLiteral("JSON"));
 }
 
@@ -152,12 +154,12 @@ TEST(LiveLogWindowTest, ShowsTheLogThenTheJournalAndSavesIntoTheChosenFolder) {
     test::process_events();
     EXPECT_EQ(log->card()->size(), QSize(440, 360));
     EXPECT_EQ(log->title_label()->text(), QStringLiteral("Log odesílání"));
-    EXPECT_EQ(log->text_label()->text(), QString::fromStdString(content.log_text));
+    EXPECT_EQ(log->text_view()->text(), QString::fromStdString(content.log_text));
 
     tap(log->view_button());
     EXPECT_TRUE(log->journal_shown());
     EXPECT_EQ(log->title_label()->text(), QStringLiteral("Žurnál odesílání"));
-    EXPECT_EQ(log->text_label()->text(),
+    EXPECT_EQ(log->text_view()->text(),
               QString::fromStdString(format_journal_report(content.journal, "1003")).trimmed());
     EXPECT_EQ(log->view_button()->text(), QStringLiteral("Log"));
 
@@ -185,6 +187,47 @@ TEST(LiveLogWindowTest, ShowsTheLogThenTheJournalAndSavesIntoTheChosenFolder) {
 
     tap(log->close_button());
     EXPECT_TRUE(log->is_closed());
+}
+
+TEST(LiveLogWindowTest, TheLogAndTheJournalAreCopiedWholeOrAsSelected) {
+    auto window = test::make_window();
+    LiveLogContent content;
+    for (int i = 0; i < 3000; ++i)
+        content.log_text += "[10:00:0" + std::to_string(i % 10) + "] OK: řádek " + std::to_string(i) + "\n";
+    content.log_text += "[10:59:59] poslední";
+    content.match_id = "1003";
+    JournalRecord record;
+    record.time = "2027-01-16T10:00:02.000+01:00";
+    record.push.outcome = JournalOutcome::sent;
+    content.journal = {record};
+    auto* log = new LiveLogWindow(window.get(), content, {});
+    log->open();
+    test::process_events();
+    ASSERT_NE(log->copy_button(), nullptr);
+    EXPECT_EQ(log->copy_button()->text(), QStringLiteral("Kopírovat"));
+    QGuiApplication::clipboard()->clear();
+
+    // Nothing selected: the whole text shown.
+    tap(log->copy_button());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(content.log_text));
+    EXPECT_EQ(log->result_label()->text(), QString::fromUtf8(COPIED_TEXT));
+
+    // A selection made with the keyboard, copied with Ctrl+C and with the button.
+    ScrollingText* text = log->text_view();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_Home, Qt::ShiftModifier);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("[10:59:59] poslední"));
+    QGuiApplication::clipboard()->clear();
+    tap(log->copy_button());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("[10:59:59] poslední"));
+
+    tap(log->view_button());
+    tap(log->copy_button());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QString::fromStdString(format_journal_report(content.journal, "1003")).trimmed());
 }
 
 class LiveViewTest : public testing::Test {
@@ -278,9 +321,9 @@ TEST_F(LiveViewTest, LogBeforeAnyUploadAndBackToTheList) {
     tap(view->log_button());
     settle();
     ASSERT_NE(view->log_window(), nullptr);
-    EXPECT_EQ(view->log_window()->text_label()->text(), QStringLiteral("(sync neběží)"));
+    EXPECT_EQ(view->log_window()->text_view()->text(), QStringLiteral("(sync neběží)"));
     tap(view->log_window()->view_button());
-    EXPECT_EQ(view->log_window()->text_label()->text(), QString::fromUtf8(JOURNAL_EMPTY_TEXT));
+    EXPECT_EQ(view->log_window()->text_view()->text(), QString::fromUtf8(JOURNAL_EMPTY_TEXT));
     tap(view->log_window()->close_button());
     test::process_events();
 

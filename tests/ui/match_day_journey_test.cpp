@@ -194,7 +194,7 @@ TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
         return sorted_by_player(stored["home"]) == expected_home && sorted_by_player(stored["away"]) == expected_away;
     }));
     EXPECT_TRUE(preview_said_sent);
-    EXPECT_TRUE(live()->preview_window().body_label()->text().contains(QString::fromUtf8("=== DOMÁCÍ (")));
+    EXPECT_TRUE(live()->preview_window().body_view()->text().contains(QString::fromUtf8("=== DOMÁCÍ (")));
     const QString score = QString::fromStdString(table_score(expected_away[0]));
     EXPECT_TRUE(pump_until([&] { return !live()->table_texts().filter(score).isEmpty(); }, 10000))
         << score.toStdString();
@@ -211,7 +211,7 @@ TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
     close_preview();
     tap(live()->log_button());
     ASSERT_TRUE(pump_until([&] { return live()->log_window() != nullptr; }));
-    EXPECT_TRUE(live()->log_window()->text_label()->text().contains(QStringLiteral("OK: Odesláno")));
+    EXPECT_TRUE(live()->log_window()->text_view()->text().contains(QStringLiteral("OK: Odesláno")));
     tap(live()->log_window()->close_button());
 
     // "Zpět" stops the upload; the list's "Odhlásit" ends on the accounts screen, signed out.
