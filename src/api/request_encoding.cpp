@@ -1,10 +1,6 @@
 #include "api/request_encoding.hpp"
 
-#include <openssl/rand.h>
-
-#include <array>
-#include <random>
-
+#include "base/crypto.hpp"
 #include "base/text.hpp"
 
 namespace zbl {
@@ -88,22 +84,9 @@ Json redact_body(const Json& body) {
 }
 
 std::string new_idempotency_key() {
-    std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        // Uniqueness is all a key needs; the OS generator is a fine fallback.
-        std::random_device device;
-        for (auto& b : bytes) b = static_cast<unsigned char>(device());
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(36);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-        out += hex[bytes[i] >> 4];
-        out += hex[bytes[i] & 0x0F];
-    }
+    const auto bytes = random_uuid_v4();
+    std::string out = hex_lower(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    for (size_t at : {8, 13, 18, 23}) out.insert(at, 1, '-');
     return out;
 }
 

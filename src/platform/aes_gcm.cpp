@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/random.hpp"
+#include "base/crypto.hpp"
 
 namespace zbl {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "platform/files_detail.hpp"
-#include "platform/random.hpp"
+#include "base/crypto.hpp"
 
 namespace zbl {
 

@@ -5,7 +5,7 @@
 
 #include "platform/files.hpp"
 #include "platform/files_detail.hpp"
-#include "platform/random.hpp"
+#include "base/crypto.hpp"
 #include "base/win_text.hpp"
 #include "platform/unique_handle_win.hpp"
 

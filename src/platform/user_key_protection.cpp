@@ -5,7 +5,7 @@
 #include "base/utf8_path.hpp"
 #include "platform/aes_gcm.hpp"
 #include "platform/files.hpp"
-#include "platform/random.hpp"
+#include "base/crypto.hpp"
 #include "platform/secret_service.hpp"
 
 namespace zbl {

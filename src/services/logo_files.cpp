@@ -1,7 +1,5 @@
 #include "services/logo_files.hpp"
 
-#include <openssl/evp.h>
-
 #include <fstream>
 #include <stdexcept>
 
@@ -9,21 +7,6 @@
 #include "services/logo_type.hpp"
 
 namespace zbl {
-
-std::string sha1_hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha1(), nullptr) != 1)
-        throw std::runtime_error("SHA-1 failed");
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out += HEX[digest[i] >> 4];
-        out += HEX[digest[i] & 0x0F];
-    }
-    return out;
-}
 
 bool is_nonempty_file(const std::filesystem::path& path) {
     std::error_code ec;

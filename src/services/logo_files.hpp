@@ -9,10 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace zbl {
+#include "base/crypto.hpp"  // sha1_hex, the names of the files
 
-// 40 lower-case hexadecimal digits of the SHA-1 of the bytes.
-std::string sha1_hex(std::string_view bytes);
+namespace zbl {
 
 // Whether the file exists and holds at least one byte.
 bool is_nonempty_file(const std::filesystem::path& path);

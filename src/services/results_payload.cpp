@@ -1,7 +1,5 @@
 #include "services/results_payload.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -279,12 +277,6 @@ void write_side(const ResultsSide& side, std::string& out) {
         write_canonical(*side.items(), out);
 }
 
-// Fetched once: the implicit fetch behind EVP_sha256() costs a provider lookup on every digest.
-const EVP_MD* sha256() {
-    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return fetched ? fetched : EVP_sha256();
-}
-
 }  // namespace
 
 Json build_results_payload(const Json& home_players, const Json& away_players) {
@@ -354,20 +346,6 @@ std::string canonical_json(const Json& value) {
     out.reserve(4096);  // a whole match's body
     write_canonical(value, out);
     return out;
-}
-
-std::string sha256_hex(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 selhalo");
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string hex(length * 2, '0');
-    for (unsigned int i = 0; i < length; ++i) {
-        hex[2 * i] = HEX[digest[i] >> 4];
-        hex[2 * i + 1] = HEX[digest[i] & 0x0F];
-    }
-    return hex;
 }
 
 std::string fingerprint_payload(const Json& body) { return sha256_hex(canonical_json(body)); }

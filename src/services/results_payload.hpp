@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/crypto.hpp"  // sha256_hex, the fingerprint's digest
 #include "base/json.hpp"
 
 namespace zbl {
@@ -93,8 +94,5 @@ void write_canonical_body(const ResultsSide& home, const ResultsSide& away, std:
 
 // The body built from two sides, its object filled without regrowing.
 Json results_body(const ResultsSide& home, const ResultsSide& away);
-
-// SHA-256 of `text` as 64 lower-case hex digits.
-std::string sha256_hex(std::string_view text);
 
 }  // namespace zbl

@@ -6,7 +6,7 @@
 #include "base/base64.hpp"
 #include "base/console_log.hpp"
 #include "base/text.hpp"
-#include "platform/random.hpp"
+#include "base/crypto.hpp"
 #include "storage/json_file.hpp"
 
 namespace zbl {
@@ -34,16 +34,8 @@ void apply_selection(Json& account, const Json& selection) {
 
 // 32 lower-case hex digits of a random UUID version 4.
 std::string new_account_id() {
-    std::string bytes = random_bytes(16);
-    bytes[6] = static_cast<char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<char>((bytes[8] & 0x3F) | 0x80);
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
+    const auto uuid = random_uuid_v4();
+    return hex_lower(std::string_view(reinterpret_cast<const char*>(uuid.data()), uuid.size()));
 }
 
 bool has_id(const Json& account, std::string_view id) {

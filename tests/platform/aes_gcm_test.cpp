@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/aes_gcm.hpp"
-#include "platform/random.hpp"
+#include "base/crypto.hpp"
 
 namespace zbl {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "base/base64.hpp"
-#include "platform/random.hpp"
+#include "base/crypto.hpp"
 #include "platform/secret_service.hpp"
 #include "platform/user_key_protection.hpp"
 #include "support/test_support.hpp"

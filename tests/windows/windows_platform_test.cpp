@@ -6,7 +6,7 @@
 #include "platform/autostart.hpp"
 #include "platform/files.hpp"
 #include "platform/password_protection.hpp"
-#include "platform/random.hpp"
+#include "base/crypto.hpp"
 #include "base/win_text.hpp"
 #include "support/test_support.hpp"
 

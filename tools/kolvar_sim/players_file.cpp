@@ -1,6 +1,10 @@
 #include "players_file.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <fstream>
 #include <sstream>
@@ -42,6 +46,24 @@ bool valid_utf8(std::string_view bytes) {
 }
 
 // The system's converter, independent of the program's own table, so the two check each other.
+#ifdef _WIN32
+std::string cp1250_to_utf8(std::string_view bytes) {
+    std::string out;
+    for (char byte : bytes) {
+        wchar_t wide = 0;
+        char utf8[8];
+        int n = 0;
+        // Windows maps the five undefined bytes to C1 controls, iconv refuses them: both become U+FFFD.
+        if (MultiByteToWideChar(1250, MB_ERR_INVALID_CHARS, &byte, 1, &wide, 1) == 1 && !(wide >= 0x80 && wide < 0xA0))
+            n = WideCharToMultiByte(CP_UTF8, 0, &wide, 1, utf8, sizeof utf8, nullptr, nullptr);
+        if (n > 0)
+            out.append(utf8, static_cast<size_t>(n));
+        else
+            out += "\xEF\xBF\xBD";
+    }
+    return out;
+}
+#else
 std::string cp1250_to_utf8(std::string_view bytes) {
     iconv_t cd = iconv_open("UTF-8", "CP1250");
     if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv has no CP1250");
@@ -61,6 +83,7 @@ std::string cp1250_to_utf8(std::string_view bytes) {
     iconv_close(cd);
     return out;
 }
+#endif
 
 std::string trim(std::string_view text) {
     const char* spaces = " \t\r\n";
