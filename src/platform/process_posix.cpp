@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
@@ -46,20 +48,78 @@ private:
     bool ok_ = false;
 };
 
+struct Argv {
+    Argv(const std::filesystem::path& program, const std::vector<std::string>& args)
+        : program_text(program.string()), owned(args) {
+        pointers.reserve(owned.size() + 2);
+        pointers.push_back(program_text.data());
+        for (auto& arg : owned) pointers.push_back(arg.data());
+        pointers.push_back(nullptr);
+    }
+    std::string program_text;
+    std::vector<std::string> owned;
+    std::vector<char*> pointers;
+};
+
+// posix_spawn cannot set a resource limit in the child, so a bounded program is started with
+// fork: between fork and exec the child makes only async-signal-safe calls, everything it needs is
+// prepared before. An exec failure comes back through a pipe that the exec closes.
+std::string fork_with_memory_limit(const Argv& argv, size_t memory_limit, pid_t& pid) {
+    int report[2];
+#ifdef __linux__
+    if (::pipe2(report, O_CLOEXEC) != 0) return std::string("cannot start: ") + std::strerror(errno);
+#else
+    if (::pipe(report) != 0) return std::string("cannot start: ") + std::strerror(errno);
+    ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
+#endif
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(memory_limit);
+    pid = ::fork();
+    if (pid == 0) {
+        int fd = ::open("/dev/null", O_RDWR);
+        int failure = 0;
+        if (fd < 0 || ::dup2(fd, 0) < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) {
+            failure = errno;
+        } else if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            failure = errno;
+        } else {
+            ::execve(argv.program_text.c_str(), argv.pointers.data(), environ);
+            failure = errno;
+        }
+        ssize_t ignored = ::write(report[1], &failure, sizeof failure);
+        (void)ignored;
+        ::_exit(127);
+    }
+    const int fork_errno = errno;
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return std::string("cannot start: ") + std::strerror(fork_errno);
+    }
+    int failure = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+        ::waitpid(pid, nullptr, 0);
+        return std::string("cannot start: ") + std::strerror(failure);
+    }
+    return {};
+}
+
 // Starts the program with its standard streams on the null device; the error text when it did not.
-std::string spawn(const std::filesystem::path& program, const std::vector<std::string>& args, pid_t& pid) {
-    std::string program_text = program.string();
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 2);
-    argv.push_back(program_text.data());
-    std::vector<std::string> owned(args);
-    for (auto& arg : owned) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+std::string spawn(const std::filesystem::path& program, const std::vector<std::string>& args, pid_t& pid,
+                  size_t memory_limit = 0) {
+    Argv argv(program, args);
+    if (memory_limit > 0) return fork_with_memory_limit(argv, memory_limit, pid);
 
     FileActions actions;
     if (!actions.null_device_for_standard_streams()) return "cannot prepare the standard streams";
     // posix_spawn, not posix_spawnp: the path is already resolved and is run as given.
-    int rc = ::posix_spawn(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
+    int rc = ::posix_spawn(&pid, argv.program_text.c_str(), actions.get(), nullptr, argv.pointers.data(), environ);
     if (rc != 0) return std::string("cannot start: ") + std::strerror(rc);
     return {};
 }
@@ -78,10 +138,10 @@ ProcessOutcome start_program(const std::filesystem::path& program, const std::ve
 }
 
 ProcessOutcome run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-                           std::chrono::milliseconds time_limit) {
+                           std::chrono::milliseconds time_limit, size_t memory_limit) {
     ProcessOutcome outcome;
     pid_t pid = 0;
-    outcome.error = spawn(program, args, pid);
+    outcome.error = spawn(program, args, pid, memory_limit);
     if (!outcome.error.empty()) return outcome;
     outcome.started = true;
 
@@ -110,6 +170,7 @@ ProcessOutcome run_program(const std::filesystem::path& program, const std::vect
         outcome.exit_code = WEXITSTATUS(status);
         if (outcome.exit_code != 0) outcome.error = "exit code " + std::to_string(outcome.exit_code);
     } else if (WIFSIGNALED(status)) {
+        outcome.crashed = true;
         outcome.error = "ended by signal " + std::to_string(WTERMSIG(status));
     }
     return outcome;

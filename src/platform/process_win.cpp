@@ -46,9 +46,9 @@ void append_quoted(std::wstring& line, const std::wstring& arg) {
 }
 
 // Starts the program with its standard streams on the null device and no window; the error text
-// when it did not.
-std::string spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
-                  PROCESS_INFORMATION& info) {
+// when it did not. With `suspended` its first thread waits for ResumeThread.
+std::string spawn(const std::filesystem::path& program, const std::vector<std::string>& args, PROCESS_INFORMATION& info,
+                  bool suspended = false) {
     const std::wstring application = program.wstring();
     std::wstring line;
     append_quoted(line, application);
@@ -64,10 +64,26 @@ std::string spawn(const std::filesystem::path& program, const std::vector<std::s
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = startup.hStdOutput = startup.hStdError = null_device.get();
     // The application name is given, so the command line is never searched for a program.
-    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &info))
+    const DWORD flags = CREATE_NO_WINDOW | (suspended ? CREATE_SUSPENDED : 0);
+    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup,
+                        &info))
         return "cannot start: error " + std::to_string(GetLastError());
     return {};
+}
+
+// A job that bounds the memory each of its processes commits and kills them all when its handle
+// closes; null when the system refuses one.
+HANDLE memory_bounded_job(size_t memory_limit) {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limits.ProcessMemoryLimit = memory_limit;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
 }
 
 }  // namespace
@@ -84,13 +100,28 @@ ProcessOutcome start_program(const std::filesystem::path& program, const std::ve
 }
 
 ProcessOutcome run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-                           std::chrono::milliseconds time_limit) {
+                           std::chrono::milliseconds time_limit, size_t memory_limit) {
     ProcessOutcome outcome;
+    detail::UniqueHandle job(memory_limit > 0 ? memory_bounded_job(memory_limit) : nullptr);
+    if (memory_limit > 0 && !job.valid()) {
+        outcome.error = "cannot bound the memory: error " + std::to_string(GetLastError());
+        return outcome;
+    }
     PROCESS_INFORMATION info{};
-    outcome.error = spawn(program, args, info);
+    // Suspended until it is in the job, so not one instruction runs unbounded.
+    outcome.error = spawn(program, args, info, job.valid());
     if (!outcome.error.empty()) return outcome;
     detail::UniqueHandle process(info.hProcess);
     detail::UniqueHandle thread(info.hThread);
+    if (job.valid()) {
+        if (!AssignProcessToJobObject(job.get(), process.get())) {
+            outcome.error = "cannot bound the memory: error " + std::to_string(GetLastError());
+            TerminateProcess(process.get(), 1);
+            WaitForSingleObject(process.get(), INFINITE);
+            return outcome;
+        }
+        ResumeThread(thread.get());
+    }
     outcome.started = true;
     DWORD waited = WaitForSingleObject(process.get(), static_cast<DWORD>(time_limit.count()));
     if (waited != WAIT_OBJECT_0) {
@@ -103,6 +134,8 @@ ProcessOutcome run_program(const std::filesystem::path& program, const std::vect
     DWORD code = 1;
     GetExitCodeProcess(process.get(), &code);
     outcome.exit_code = static_cast<int>(code);
+    // NTSTATUS error codes: an access violation, a stack overflow, no memory...
+    outcome.crashed = code >= 0xC0000000u;
     if (code != 0) outcome.error = "exit code " + std::to_string(code);
     return outcome;
 }

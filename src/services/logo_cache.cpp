@@ -93,6 +93,10 @@ LogoPath LogoCache::ensure_logo_cached(std::string_view raw_url, LogoCallback on
         call_safely(on_done, path);
         return path;
     }
+    if (is_refused(url)) {
+        call_safely(on_done, std::nullopt);
+        return std::nullopt;
+    }
     if (auto source = files_.svg_source(url)) {
         start(url, Job::convert, *source, std::move(on_done));
     } else {
@@ -149,7 +153,12 @@ LogoPath LogoCache::rasterise(const std::string& url, const std::filesystem::pat
     if (is_nonempty_file(png)) {
         result = png;
     } else {
-        result = convert_svg_to_png(source, png, chain());
+        Conversion conversion = convert_svg_to_png(source, png, chain());
+        if (!conversion.refused.empty()) {
+            refuse(url, source, conversion.refused);
+            return std::nullopt;
+        }
+        result = conversion.png;
         if (result) files_.remove_others(url, png);
     }
     if (!result) {
@@ -159,6 +168,22 @@ LogoPath LogoCache::rasterise(const std::string& url, const std::filesystem::pat
     files_.remember(url, *result);
     preload(result);
     return result;
+}
+
+void LogoCache::refuse(const std::string& url, const std::filesystem::path& source, const std::string& why) {
+    zbl_log("logo refused: {0} ({1})", url, why);
+    {
+        std::lock_guard lock(in_flight_mutex_);
+        refused_.insert(url);
+    }
+    // The document is kept nowhere: a fixed logo under the address is fetched on the next run.
+    std::error_code ec;
+    std::filesystem::remove(source, ec);
+}
+
+bool LogoCache::is_refused(const std::string& url) const {
+    std::lock_guard lock(in_flight_mutex_);
+    return refused_.count(url) > 0;
 }
 
 LogoPath LogoCache::download(const std::string& url) {

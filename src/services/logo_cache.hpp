@@ -3,7 +3,9 @@
 // SVG rasterised to PNG, and handed out as the local path of a raster image.
 //
 // One download or conversion per address at a time, on a few worker threads: every caller that
-// asks while it runs waits for the same result. Completion callbacks run on a worker thread; a
+// asks while it runs waits for the same result. A logo that breaks a bound on its way to a raster
+// (entities that expand too far, a converter out of time or memory) is logged once and refused
+// from then on, for the rest of the run. Completion callbacks run on a worker thread; a
 // caller that touches widgets moves to the UI thread itself.
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +87,8 @@ private:
     LogoPath download(const std::string& url);
     LogoPath rasterise(const std::string& url, const std::filesystem::path& source);
     void finish(const std::string& url, const LogoPath& result);
+    void refuse(const std::string& url, const std::filesystem::path& source, const std::string& why);
+    bool is_refused(const std::string& url) const;
     void preload(const LogoPath& path);
     ConversionChain chain() const;
 
@@ -95,8 +100,9 @@ private:
     SvgRasterizer rasterizer_;
     LogoPreloader preloader_;
 
-    mutable std::mutex in_flight_mutex_;  // guards in_flight_ and stopped_ only; never held while working
+    mutable std::mutex in_flight_mutex_;  // guards in_flight_, refused_ and stopped_; never held while working
     std::map<std::string, std::vector<LogoCallback>, std::less<>> in_flight_;
+    std::set<std::string, std::less<>> refused_;
     bool stopped_ = false;
 
     WorkerPool pool_;  // last: its threads stop before anything they use goes away

@@ -64,6 +64,37 @@ TEST(RunProgram, ExitCodeStartFailureAndTimeLimit) {
     EXPECT_FALSE(hung.succeeded());
 }
 
+TEST(RunProgram, AMemoryLimitBoundsTheProgramFromItsStart) {
+    test::TempDir dir;
+    const auto out = dir / "limit";
+    const size_t limit = size_t{96} << 20;
+    // The shell reports its own address-space limit in KiB; its allocations past it fail.
+    ProcessOutcome bounded =
+        run_program("/bin/sh", {"-c", "ulimit -v > \"$0\"", out.string()}, std::chrono::seconds(30), limit);
+    EXPECT_TRUE(bounded.succeeded()) << bounded.error;
+    EXPECT_EQ(test::read_file(out), std::to_string(limit >> 10) + "\n");
+
+    ProcessOutcome unbounded =
+        run_program("/bin/sh", {"-c", "ulimit -v > \"$0\"", out.string()}, std::chrono::seconds(30));
+    EXPECT_TRUE(unbounded.succeeded()) << unbounded.error;
+    EXPECT_EQ(test::read_file(out), "unlimited\n");
+
+    ProcessOutcome missing = run_program("/nonexistent/program", {}, std::chrono::seconds(30), limit);
+    EXPECT_FALSE(missing.started);
+    EXPECT_NE(missing.error.find("cannot start: No such file"), std::string::npos) << missing.error;
+}
+
+TEST(RunProgram, AProgramEndedByASignalCrashed) {
+    for (const size_t limit : {size_t{0}, size_t{96} << 20}) {
+        ProcessOutcome crashed = run_program("/bin/sh", {"-c", "kill -SEGV $$"}, std::chrono::seconds(30), limit);
+        EXPECT_TRUE(crashed.started);
+        EXPECT_TRUE(crashed.crashed);
+        EXPECT_EQ(crashed.error, "ended by signal 11");
+        ProcessOutcome failed = run_program("/bin/sh", {"-c", "exit 1"}, std::chrono::seconds(30), limit);
+        EXPECT_FALSE(failed.crashed);
+    }
+}
+
 TEST(StartProgram, ReturnsWhileTheProgramStillRuns) {
     test::TempDir dir;
     const auto go = dir / "go";

@@ -128,7 +128,8 @@ TEST_F(LogoCacheTest, AFailedDownloadLeavesNothingAndIsTriedAgain) {
         const char* path;
         const char* reason;
     };
-    const Case cases[] = {{"/logos/huge.png", "too large"}, {"/logos/missing.png", "HTTP 404"}};
+    const Case cases[] = {
+        {"/logos/huge.png", "too large"}, {"/logos/just_over.png", "too large"}, {"/logos/missing.png", "HTTP 404"}};
     for (const auto& c : cases) {
         const std::string address = url(c.path);
         EXPECT_EQ(test::fetch_and_wait(*cache, address), std::nullopt) << c.path;
@@ -139,6 +140,29 @@ TEST_F(LogoCacheTest, AFailedDownloadLeavesNothingAndIsTriedAgain) {
         EXPECT_EQ(server.count("GET", c.path), 2u) << c.path;
     }
     EXPECT_TRUE(file_names(cache->folder()).empty());
+}
+
+TEST_F(LogoCacheTest, ALogoOfExactlyTheCapIsStored) {
+    const LogoPath path = test::fetch_and_wait(*cache, url("/logos/at_cap.png"));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(std::filesystem::file_size(*path), MAX_LOGO_BYTES);
+}
+
+TEST_F(LogoCacheTest, AnEntityBombIsRefusedLoggedOnceAndNotTriedAgain) {
+    test::LogCapture log;
+    const std::string address = url("/logos/bomb.svg");
+    EXPECT_EQ(test::fetch_and_wait(*cache, address), std::nullopt);
+    EXPECT_TRUE(log.contains("[ZBL] logo refused: " + address + " (entities that expand to")) << log.text();
+    EXPECT_TRUE(files_of(address).empty()) << "the document is not kept";
+
+    test::Answers again;
+    EXPECT_EQ(cache->ensure_logo_cached(address, again.callback()), std::nullopt);
+    EXPECT_EQ(again.size(), 1u) << "answered at once, nothing started";
+    EXPECT_EQ(again.wait().front(), std::nullopt);
+    cache->prefetch_logos({address});
+    EXPECT_EQ(cache->in_flight(), 0u);
+    EXPECT_EQ(server.logos().requests("/logos/bomb.svg"), 1u);
+    EXPECT_EQ(log.lines().size(), 1u) << log.text();
 }
 
 TEST_F(LogoCacheTest, ARedirectToAnotherHostIsFollowedWithoutCredentials) {

@@ -8,6 +8,7 @@
 #include "services/logo_files.hpp"
 #include "services/logo_raster.hpp"
 #include "services/logo_slot.hpp"
+#include "services/logo_test_support.hpp"
 #include "services/logo_type.hpp"
 #include "support/test_support.hpp"
 
@@ -176,11 +177,43 @@ TEST(LogoConversionChain, FallsBackToTheInProcessRendererWhenTheCommandFails) {
     chain.find_external = [] { return std::optional<std::filesystem::path>("/bin/false"); };
     chain.in_process = writing_rasterizer(calls, "PNG!");
     test::write_file(dir / "a.png", "stale");
-    EXPECT_EQ(convert_svg_to_png(dir / "a.svg", dir / "a.png", chain), dir / "a.png");
+    EXPECT_EQ(convert_svg_to_png(dir / "a.svg", dir / "a.png", chain).png, dir / "a.png");
     EXPECT_EQ(calls, std::vector<std::string>{"in-process 128"});
     EXPECT_EQ(test::read_file(dir / "a.png"), "PNG!");
     EXPECT_FALSE(std::filesystem::exists(dir / "a.png.part"));
     EXPECT_TRUE(log.contains("[ZBL] rsvg-convert fail: exit code 1")) << log.text();
+}
+
+TEST(LogoConversionChain, ADocumentThatBreaksABoundReachesNoFurtherConverter) {
+    test::TempDir dir;
+    test::LogCapture log;
+    test::write_file(dir / "bomb.svg", test::entity_bomb_svg(10'000, 1000));
+    test::write_file(dir / "a.svg", "<svg/>");
+    test::write_file(dir / "crash", "#!/bin/sh\nkill -SEGV $$\n");
+    std::filesystem::permissions(dir / "crash", std::filesystem::perms::owner_all);
+    std::vector<std::string> calls;
+    struct Case {
+        const char* name;
+        std::filesystem::path source;
+        std::optional<std::filesystem::path> command;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"entities, before any converter", dir / "bomb.svg", std::filesystem::path("/bin/true"), "entities"},
+        {"a converter that crashes", dir / "a.svg", dir / "crash", "rsvg-convert: ended by signal"},
+    };
+    for (const auto& c : cases) {
+        ConversionChain chain;
+        chain.find_external = [command = c.command] { return command; };
+        chain.in_process = writing_rasterizer(calls, "PNG!");
+        const Conversion result = convert_svg_to_png(c.source, dir / "a.png", chain);
+        EXPECT_EQ(result.png, std::nullopt) << c.name;
+        EXPECT_NE(result.refused.find(c.why), std::string::npos) << c.name << ": " << result.refused;
+        EXPECT_TRUE(std::filesystem::exists(c.source)) << c.name;
+    }
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.png.part"));
 }
 
 TEST(LogoConversionChain, NothingWhenEveryConverterFailsOrTheSourceIsMissing) {
@@ -190,8 +223,8 @@ TEST(LogoConversionChain, NothingWhenEveryConverterFailsOrTheSourceIsMissing) {
     ConversionChain chain;
     chain.find_external = [] { return std::nullopt; };
     chain.in_process = writing_rasterizer(calls, "");  // an empty file is no success
-    EXPECT_EQ(convert_svg_to_png(dir / "a.svg", dir / "a.png", chain), std::nullopt);
-    EXPECT_EQ(convert_svg_to_png(dir / "missing.svg", dir / "b.png", chain), std::nullopt);
+    EXPECT_EQ(convert_svg_to_png(dir / "a.svg", dir / "a.png", chain).png, std::nullopt);
+    EXPECT_EQ(convert_svg_to_png(dir / "missing.svg", dir / "b.png", chain).png, std::nullopt);
     EXPECT_EQ(calls.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(dir / "a.svg"));  // the source stays for the next try
     EXPECT_FALSE(std::filesystem::exists(dir / "a.png"));

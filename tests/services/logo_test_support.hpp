@@ -62,6 +62,14 @@ private:
     bool open_ = false;
 };
 
+// An SVG that declares one entity of `entity_bytes` and references it `references` times.
+inline std::string entity_bomb_svg(size_t entity_bytes, int references) {
+    std::string svg = "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY big \"" + std::string(entity_bytes, 'x') +
+                      "\">\n]>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">";
+    for (int i = 0; i < references; ++i) svg += "<text>&big;</text>";
+    return svg + "</svg>\n";
+}
+
 // Records every answer a cache gives to its callbacks.
 class Answers {
 public:

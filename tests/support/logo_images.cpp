@@ -7,6 +7,8 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include "services/logo_download.hpp"
+#include "services/logo_test_support.hpp"
 #include "stub_api/logo_route.hpp"
 #include "support/test_support.hpp"
 
@@ -84,7 +86,15 @@ void serve_logo_set(stub::LogoRoute& route) {
     huge.generated_bytes = size_t{16} << 20;
     huge.generated_prefix = encoded_image("PNG").substr(0, 8);
     huge.content_type = "image/png";
-    route.set("/logos/huge.png", std::move(huge));
+    route.set("/logos/huge.png", huge);
+    huge.generated_bytes = MAX_LOGO_BYTES + 1;
+    route.set("/logos/just_over.png", huge);
+    huge.generated_bytes = MAX_LOGO_BYTES;
+    route.set("/logos/at_cap.png", std::move(huge));
+    stub::LogoAnswer bomb;
+    bomb.body = entity_bomb_svg(10'000, 1000);  // about 20 KB that expand to 10 MB
+    bomb.content_type = "image/svg+xml";
+    route.set("/logos/bomb.svg", std::move(bomb));
 }
 
 }  // namespace zbl::test

@@ -40,7 +40,8 @@ struct LogoCase {
 std::vector<LogoCase> logo_cases();
 
 // Puts every case of logo_cases() on the route, plus "/logos/broken.svg" (no converter renders
-// it) and "/logos/huge.png" (16 MiB with a PNG signature).
+// it), "/logos/huge.png" (16 MiB with a PNG signature), "/logos/just_over.png" (one byte over the
+// cache's cap), "/logos/at_cap.png" (exactly the cap) and "/logos/bomb.svg" (an entity bomb).
 void serve_logo_set(stub::LogoRoute& route);
 
 }  // namespace zbl::test

@@ -207,7 +207,8 @@ TEST_F(TeamLogoTest, AnAddressChangedBeforeItsDownloadEndsNeverShowsTheOldLogo) 
 
 TEST_F(TeamLogoTest, NoImageCanBeHadAndInitialsStay) {
     test::LogCapture log;
-    const std::string cases[] = {"file:///etc/hostname", "/logos/missing.png", "/logos/blob", "/logos/broken.svg"};
+    const std::string cases[] = {"file:///etc/hostname", "/logos/missing.png", "/logos/blob", "/logos/broken.svg",
+                                 "/logos/bomb.svg"};
     for (const auto& c : cases) {
         const std::string address = c.rfind("/", 0) == 0 ? url(c) : c;
         TeamLogo* logo = add_logo(QString::fromStdString(address), "Omega");

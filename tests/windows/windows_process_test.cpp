@@ -31,6 +31,17 @@ TEST(WindowsProcess, ExitCodeAndStartFailure) {
     EXPECT_FALSE(missing.started);
 }
 
+TEST(WindowsProcess, AMemoryBoundedProgramRunsInItsJobAndGivesItsExitCode) {
+    ProcessOutcome bounded =
+        run_program(system_folder() / "cmd.exe", {"/c", "exit 4"}, std::chrono::seconds(60), size_t{256} << 20);
+    EXPECT_TRUE(bounded.started) << bounded.error;
+    EXPECT_EQ(bounded.exit_code, 4);
+    EXPECT_FALSE(bounded.crashed);
+    ProcessOutcome missing =
+        run_program("C:\\nonexistent\\rsvg-convert.exe", {}, std::chrono::seconds(60), size_t{256} << 20);
+    EXPECT_FALSE(missing.started);
+}
+
 TEST(WindowsProcess, StartWithoutWaiting) {
     ProcessOutcome started = start_program(system_folder() / "cmd.exe", {"/c", "exit 0"});
     EXPECT_TRUE(started.started) << started.error;
