@@ -1,6 +1,7 @@
 #include "api/http_client.hpp"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -110,6 +111,13 @@ TransportError aborted_error() {
     return TransportError("transfer aborted (stopped on request)", TransportKind::aborted);
 }
 
+// "60", or "0.5" for a deadline that is not whole seconds.
+std::string seconds_text(std::chrono::milliseconds duration) {
+    const long long ms = duration.count();
+    if (ms % 1000 == 0) return std::to_string(ms / 1000);
+    return fmt::format("{:.3g}", static_cast<double>(ms) / 1000.0);
+}
+
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -140,7 +148,7 @@ std::vector<std::string> handle_cookies(CURL* handle) {
 struct HttpClient::Impl {
     std::atomic<long> connect_seconds;
     std::atomic<long> read_seconds;
-    std::atomic<long> total_seconds;
+    std::atomic<long long> total_ms;
     CookieJar jar;
 
     CURLSH* share = nullptr;
@@ -152,7 +160,7 @@ struct HttpClient::Impl {
     explicit Impl(HttpTimeouts timeouts)
         : connect_seconds(static_cast<long>(timeouts.connect.count())),
           read_seconds(static_cast<long>(timeouts.read.count())),
-          total_seconds(static_cast<long>(timeouts.total.count())) {
+          total_ms(static_cast<long long>(timeouts.total.count())) {
         global_init_once();
         share = curl_share_init();
         if (share) {
@@ -231,7 +239,7 @@ HttpClient::~HttpClient() = default;
 void HttpClient::set_timeouts(HttpTimeouts timeouts) {
     impl_->connect_seconds = static_cast<long>(timeouts.connect.count());
     impl_->read_seconds = static_cast<long>(timeouts.read.count());
-    impl_->total_seconds = static_cast<long>(timeouts.total.count());
+    impl_->total_ms = static_cast<long long>(timeouts.total.count());
 }
 
 bool HttpClient::has_cookies() const { return !impl_->jar.empty(); }
@@ -329,7 +337,7 @@ TransportError transfer_failure(CURL* h, CURLcode rc, const Transfer& transfer, 
 HttpResult HttpClient::perform(const HttpRequest& request) {
     const std::stop_token stop = current_stop_token();
     if (stop.stop_requested()) throw aborted_error();
-    const auto total = std::chrono::seconds(impl_->total_seconds.load());
+    const auto total = std::chrono::milliseconds(impl_->total_ms.load());
     const auto deadline = std::chrono::steady_clock::now() + total;
 
     Impl::Lease lease(*impl_);
@@ -370,7 +378,7 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            throw TransportError("timed out (the call took longer than " + std::to_string(total.count()) + " s)",
+            throw TransportError("timed out (the call took longer than " + seconds_text(total) + " s)",
                                  TransportKind::timeout);
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
 

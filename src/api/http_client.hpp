@@ -79,7 +79,8 @@ struct HttpTimeouts {
     std::chrono::seconds connect{30};
     // Longest stretch without a received byte before the transfer is given up.
     std::chrono::seconds read{30};
-    std::chrono::seconds total{TOTAL_DEADLINE};
+    // The whole call, every redirect hop included: one deadline from its start.
+    std::chrono::milliseconds total{TOTAL_DEADLINE};
 };
 
 class HttpClient {

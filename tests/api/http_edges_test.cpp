@@ -182,6 +182,32 @@ TEST(TotalDeadline, EndsACallThatTricklesBytes) {
     EXPECT_NE(e.message().find("timed out"), std::string::npos) << e.message();
 }
 
+TEST(TotalDeadline, CoversTheWholeRedirectChainNotEachHop) {
+    // Each hop alone stays well inside the deadline; the chain does not.
+    StubServer server;
+    FaultRule first = redirect("GET", "/first", 302, "/second");
+    first.delay_seconds = 0.4;
+    server.add_fault(first);
+    FaultRule second;
+    second.method = "GET";
+    second.path = "/second";
+    second.status = 200;
+    second.text_body = "arrived";
+    second.delay_seconds = 0.4;
+    second.times = 0;
+    server.add_fault(second);
+    HttpClient http({std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::milliseconds(600)});
+    HttpRequest request;
+    request.url = server.root_url("/first");
+
+    try {
+        HttpResult result = http.perform(request);
+        ADD_FAILURE() << "the chain ended with " << result.status << " " << result.body;
+    } catch (const TransportError& e) {
+        EXPECT_EQ(e.kind, TransportKind::timeout) << e.what();
+    }
+}
+
 TEST(TotalDeadline, DefaultsToAMinuteBesidesConnectAndRead) {
     HttpTimeouts defaults;
     EXPECT_EQ(defaults.total, TOTAL_DEADLINE);
