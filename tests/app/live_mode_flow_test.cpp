@@ -16,6 +16,7 @@
 #include "app_fixture.hpp"
 #include "live/console_files.hpp"
 #include "storage/upload_journal.hpp"
+#include "support/bounded_wait.hpp"
 
 namespace zbl::test {
 namespace {
@@ -531,9 +532,7 @@ TEST_F(LiveModeFlowTest, ADumpRewrittenWhileItIsReadNeverSendsAnEmptySide) {
             held = false;
         }
     });
-    const auto wait_for = [](const std::function<bool()>& ready) {
-        for (int spins = 0; !ready() && spins < 10'000'000; ++spins) std::this_thread::yield();
-    };
+    const auto wait_for = [](const std::function<bool()>& ready) { test::spin_until(ready, "the console writer"); };
     for (int i = 0; i < 20; ++i) {
         const int seen = writes.load();
         wait_for([&] { return writes.load() != seen; });  // new bytes since the last tick

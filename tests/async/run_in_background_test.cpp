@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "async/run_in_background.hpp"
+#include "support/bounded_wait.hpp"
 #include "support/manual_clock.hpp"
 
 namespace zbl {
@@ -79,7 +80,7 @@ TEST(RunInBackground, ResultFailureAndVoidTaskEachReachTheirCallbackOnTheUiThrea
         clock.wait_posted(3);
         // A task counts as running until just after it posted; the runner's shutdown would stop it
         // in that moment and its callback would rightly be dropped. Let all three finish first.
-        while (runner.running() > 0) std::this_thread::yield();
+        test::spin_until([&] { return runner.running() == 0; }, "the three tasks to finish");
     }
     // Nothing runs until the UI thread takes the posted callbacks.
     EXPECT_EQ(value.successes + failure.errors + nothing.successes, 0);
@@ -150,7 +151,7 @@ TEST(RunInBackground, AStopReachesTheRunningTaskAndItsCallbacksNeverRun) {
             open_gate.wait(current_stop_token());
         },
         [&] { ++callbacks; }, [&](std::exception_ptr) { ++callbacks; });
-    while (started.load() < 2) std::this_thread::yield();
+    test::spin_until([&] { return started.load() >= 2; }, "both tasks to start");
     own.request_stop();  // only the second task
     runner.request_stop_all();
     runner.shutdown();
@@ -204,7 +205,7 @@ TEST(ThreadRunner, ShutdownWaitsForATaskThatIgnoresTheStopAndRefusesNewWork) {
         ++started;
         // Ignores the stop: finishes its work whatever happens.
         for (int i = 0; i < 50; ++i) std::this_thread::yield();
-        while (!current_stop_token().stop_requested()) std::this_thread::yield();
+        test::spin_until([] { return current_stop_token().stop_requested(); }, "the runner's stop");
         for (int i = 0; i < 1000; ++i) std::this_thread::yield();
         stubborn_done = true;
     });
@@ -212,7 +213,7 @@ TEST(ThreadRunner, ShutdownWaitsForATaskThatIgnoresTheStopAndRefusesNewWork) {
         ++started;
         polite_stopped = !never_opened.wait(current_stop_token());
     });
-    while (started.load() < 2) std::this_thread::yield();
+    test::spin_until([&] { return started.load() >= 2; }, "both tasks to start");
     runner->shutdown();
     EXPECT_TRUE(stubborn_done.load());
     EXPECT_TRUE(polite_stopped.load());
@@ -232,7 +233,7 @@ TEST(ThreadRunner, TasksOneAfterAnotherReuseOneThreadAndTasksAtOnceNeverWaitForE
             threads.insert(std::this_thread::get_id());
             done = true;
         });
-        while (!done || runner.idle_threads() == 0) std::this_thread::yield();
+        test::spin_until([&] { return done && runner.idle_threads() > 0; }, "the task's thread to be idle");
     }
     EXPECT_EQ(threads.size(), 1u) << "a finished task's thread takes the next one";
 
@@ -242,11 +243,10 @@ TEST(ThreadRunner, TasksOneAfterAnotherReuseOneThreadAndTasksAtOnceNeverWaitForE
     for (int i = 0; i < AT_ONCE; ++i)
         runner.start([&] {
             ++started;
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (started.load() < AT_ONCE && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+            test::spin_until([&] { return started.load() >= AT_ONCE; }, "every task to start");
             if (started.load() == AT_ONCE) ++met;
         });
-    while (runner.idle_threads() < AT_ONCE) std::this_thread::yield();
+    test::spin_until([&] { return runner.idle_threads() >= AT_ONCE; }, "every thread to be idle");
     EXPECT_EQ(met.load(), AT_ONCE);
     EXPECT_EQ(runner.thread_count(), static_cast<size_t>(AT_ONCE)) << "the idle one was reused, three were added";
 }

@@ -54,7 +54,8 @@ protected:
         saved_path_ = path ? path : "";
         std::filesystem::create_directories(bin_);
         test::write_file(bin_ / "xdg-open",
-                         "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+                         "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + calls_.string() +
+                             "'\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
                              (dir_ / "args.tmp").string() + "'\nmv '" + (dir_ / "args.tmp").string() + "' '" +
                              out_.string() + "'\n");
         ::chmod((bin_ / "xdg-open").c_str(), 0755);
@@ -71,6 +72,7 @@ protected:
     TempDir dir_;
     std::filesystem::path bin_ = dir_ / "bin";
     std::filesystem::path out_ = dir_ / "args";
+    std::filesystem::path calls_ = dir_ / "calls";  // the first argument of every start, in order
     std::string saved_path_;
 };
 
@@ -88,8 +90,11 @@ TEST_F(BrowserLaunch, RefusedAddressStartsNothing) {
     ::setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
     EXPECT_FALSE(open_in_browser("file:///etc/passwd"));
     EXPECT_FALSE(open_in_browser("-x https://a.cz"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(std::filesystem::exists(out_));
+    // An address that is let through afterwards is the event to wait for: by the time its opener
+    // ran, one started for a refused address would have run too.
+    ASSERT_TRUE(open_in_browser("https://example.cz/after"));
+    EXPECT_EQ(wait_for_args(), "1\nhttps://example.cz/after\n");
+    EXPECT_EQ(test::read_file(calls_), "https://example.cz/after\n");
 }
 
 TEST_F(BrowserLaunch, MissingOpenerIsReported) {

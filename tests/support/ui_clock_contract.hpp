@@ -17,8 +17,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "async/ui_clock.hpp"
@@ -37,7 +39,18 @@ public:
     virtual bool exact() const = 0;
 };
 
-using UiClockHarnessFactory = std::function<std::unique_ptr<UiClockHarness>()>;
+// Makes a fresh harness for each test. Printed as "harness": the test names (and CTest's, which
+// carry the printed parameter) stay the same from build to build.
+class UiClockHarnessFactory {
+public:
+    template <typename Make>
+    explicit UiClockHarnessFactory(Make make) : make_(std::move(make)) {}
+    std::unique_ptr<UiClockHarness> operator()() const { return make_(); }
+    friend void PrintTo(const UiClockHarnessFactory&, std::ostream* out) { *out << "harness"; }
+
+private:
+    std::function<std::unique_ptr<UiClockHarness>()> make_;
+};
 
 class UiClockContract : public ::testing::TestWithParam<UiClockHarnessFactory> {
 protected:

@@ -9,6 +9,7 @@
 #include "async/run_in_background.hpp"
 #include "live/csv_live_sync_controller.hpp"
 #include "shell_fixture.hpp"
+#include "support/bounded_wait.hpp"
 #include "ui/buttons.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/widget_owner.hpp"
@@ -161,7 +162,7 @@ TEST_F(ShellTest, ATaskOwnedByAWidgetThatIsGoneNeverCallsBack) {
     run_in_background(
         shell->runner(), shell->clock(), ui::owner_token(owner.get()),
         [&] {
-            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            test::spin_until([&] { return release.load(); }, "the test to release the task");
             return 1;
         },
         [&](int) { ++answers; }, [&](const std::exception_ptr&) { ++answers; });
@@ -183,7 +184,7 @@ TEST_F(ShellTest, DisowningDropsTheAnswersOfEarlierTasksOnly) {
     std::vector<int> answers;
     std::atomic<bool> release{false};
     auto slow = [&] {
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        test::spin_until([&] { return release.load(); }, "the test to release the task");
         return 1;
     };
     run_in_background(

@@ -252,7 +252,7 @@ protected:
     }
     // Waits for the background work started so far and runs what it posted.
     void settle() {
-        while (runner.running() > 0) QTest::qWait(1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return runner.running() == 0; }, 60'000)) << "a task never ended";
         clock.run_posted();
         test::process_events();
     }

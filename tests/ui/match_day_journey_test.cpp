@@ -3,11 +3,14 @@
 // the dashboard list, and kolvar-sim, a child process in the console folder, plays the match
 // while the upload runs. Also: the service revoking the session in the middle of the upload.
 #include <QCloseEvent>
-#include <QDateTime>
+#include <fmt/format.h>
+
+#include <ctime>
 #include <QTest>
 #include <optional>
 
 #include "api/resources.hpp"
+#include "base/local_time.hpp"
 #include "console_match.hpp"
 #include "live/csv_live_sync_controller.hpp"
 #include "shell_fixture.hpp"
@@ -41,21 +44,46 @@ Json lineup(long long first_player) {
     return side;
 }
 
+// The program's wall clock, running, but started at noon of the day the test starts: "today" is
+// the same day for the fixture and the program however close to midnight the test runs.
+class NoonWallClock : public WallClock {
+public:
+    NoonWallClock() {
+        const double real = system_wall_clock().now();
+        std::tm noon = local_tm(static_cast<std::time_t>(real));
+        noon.tm_hour = 12;
+        noon.tm_min = noon.tm_sec = 0;
+        noon.tm_isdst = -1;
+        shift_ = static_cast<double>(std::mktime(&noon)) - real;
+    }
+    double now() const override { return system_wall_clock().now() + shift_; }
+
+private:
+    double shift_ = 0;
+};
+
+// The clock comes first so that the service's fixture can be dated by it.
+struct PinnedDay {
+    NoonWallClock wall;
+};
+
 // The default data with match 1103 moved to today, late in the evening, with both lineups.
-Json fixture_with_todays_match() {
+Json fixture_with_todays_match(const WallClock& wall) {
     Json fixture = stub::default_fixture();
+    const std::tm today = wall.local_now();
     for (auto& match : fixture["matches"]) {
         if (match["id"] != TODAYS_MATCH) continue;
-        match["date"] = QDate::currentDate().toString(Qt::ISODate).toStdString();
+        match["date"] = fmt::format("{:04}-{:02}-{:02}", today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
         match["time"] = "23:59:00";
         match["lineup"] = {{"home", lineup(4201)}, {"away", lineup(4301)}};
     }
     return fixture;
 }
 
-class MatchDayJourney : public ShellTest {
+class MatchDayJourney : public PinnedDay, public ShellTest {
 protected:
-    MatchDayJourney() : ShellTest(fixture_with_todays_match()) {
+    MatchDayJourney() : ShellTest(fixture_with_todays_match(wall)) {
+        wall_clock = &wall;
         settings().set("csv_directory", console.folder().string());
         settings().set("csv_poll_interval_sec", 0.3);
     }

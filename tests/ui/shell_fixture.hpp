@@ -82,6 +82,7 @@ protected:
         options.context.settings_file = dir / "settings.json";
         options.context.protection = protection;
         options.logos.folder = dir / "logo_cache";
+        options.context.wall_clock = wall_clock;
         options.open_page = [this](const UpdateInfo& info) { opened_pages.push_back(info.version); };
         shell = std::make_unique<ui::Shell>(std::move(options));
         return *shell;
@@ -124,6 +125,7 @@ protected:
     TempDir dir;
     std::shared_ptr<const PasswordProtection> protection = key_file_protection(dir / "password.key");
     std::vector<std::string> opened_pages;
+    WallClock* wall_clock = nullptr;  // the program's; default: the system's
     std::unique_ptr<ui::Shell> shell;
 };
 
