@@ -10,7 +10,8 @@ AccountDisplay display_lines(const std::optional<Json>& account) {
     if (!account || !account->is_object()) return {};
     auto text_of = [&](const char* key) {
         const Json* value = json_member(*account, key);
-        return value && !value->is_null() ? trim(json_plain_text(*value)) : std::string();
+        // A member of another kind (a list, an object) is no text, whatever the file holds.
+        return value && (value->is_string() || value->is_number()) ? trim(json_plain_text(*value)) : std::string();
     };
     auto first_text = [&](std::initializer_list<const char*> keys, const char* fallback) {
         for (const char* key : keys) {

@@ -33,33 +33,54 @@ void AccountsFlow::edit(const std::string& account_id) {
     ui_.go_to(Screen::login);
 }
 
-bool AccountsFlow::remove(const std::string& account_id) { return context_.account_store().delete_account(account_id); }
+void AccountsFlow::remove(const std::string& account_id) {
+    AccountStore& store = context_.account_store();
+    // The write is flushed to disk: on a worker. The list is rebuilt from the store either way, so
+    // it shows what the file holds.
+    run_in_background(
+        context_.runner(), context_.clock(), guard_.token(), [&store, account_id] { store.delete_account(account_id); },
+        [this] { ui_.refresh(Screen::accounts); },
+        [this](const std::exception_ptr& failure) {
+            ErrorReport report;
+            report.title = DELETE_ACCOUNT_TITLE;
+            report.error = failure;
+            report.context = "account_delete";
+            ui_.show_error(std::move(report));
+            ui_.refresh(Screen::accounts);
+        });
+}
 
 AccountsFlow::SignIn AccountsFlow::sign_in(const std::string& account_id) {
     if (busy_) return SignIn::busy;
     AccountStore& store = context_.account_store();
     const std::optional<Json> account = store.get(account_id);
     const std::string email = account ? trim(member_text(*account, "email")) : std::string();
-    const std::optional<std::string> password = store.get_password(account);
-    if (email.empty() || !password || password->empty()) {
-        MessageBox box;
-        box.title = "Přihlášení";
-        box.message = "U účtu chybí e-mail nebo heslo.";
-        ui_.show_message(std::move(box));
+    if (email.empty() || !store.has_stored_password(account)) {
+        missing_credentials();
         return SignIn::missing_credentials;
     }
     busy_ = true;
     ui_.set_status(Screen::accounts, "Přihlašuji…");
-    // Active before the attempt: a failed sign-in still leaves it the one the next start tries.
-    store.set_active(account_id);
 
     BrowseService& browse = context_.browse_service();
+    // On the worker, in this order: the password (the keyring may wait on an unlock prompt), the
+    // account made active before the attempt (a failed sign-in still leaves it the one the next
+    // start tries; a failed write ends here), then the sign-in.
     run_in_background(
         context_.runner(), context_.clock(), guard_.token(),
-        [&browse, email, password = *password] { return browse.login(email, password); },
-        [this, account_id](const Json& user) {
+        [&browse, &store, account = *account, account_id, email]() -> std::optional<Json> {
+            const std::optional<std::string> password = store.get_password(account);
+            if (!password || password->empty()) return std::nullopt;
+            store.set_active(account_id);
+            return browse.login(email, *password);
+        },
+        [this, account_id](const std::optional<Json>& user) {
             busy_ = false;
             ui_.set_status(Screen::accounts, "");
+            if (!user) {
+                missing_credentials();
+                return;
+            }
             zbl_log("account login OK id={0} user={1}", account_id, user_label(user));
             role_step_.run([this](const std::optional<Json>&) { ui_.go_to(Screen::menu); });
         },
@@ -72,6 +93,13 @@ AccountsFlow::SignIn AccountsFlow::sign_in(const std::string& account_id) {
             ui_.set_status(Screen::accounts, ui_.show_error(std::move(report)));
         });
     return SignIn::started;
+}
+
+void AccountsFlow::missing_credentials() {
+    MessageBox box;
+    box.title = "Přihlášení";
+    box.message = "U účtu chybí e-mail nebo heslo.";
+    ui_.show_message(std::move(box));
 }
 
 }  // namespace zbl

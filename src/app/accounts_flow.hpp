@@ -3,7 +3,7 @@
 // the login form), deleting, and signing in with one account, which makes it the active one, runs
 // the club-manager role step and opens the dashboard.
 //
-// Thread rules: UI thread only; the sign-in runs on a worker.
+// Thread rules: UI thread only; the keyring, the store's writes and the sign-in run on workers.
 
 #include <string>
 #include <string_view>
@@ -54,16 +54,19 @@ public:
     void add();
     // The login form for the account, then the login screen.
     void edit(const std::string& account_id);
-    // Deletes the account (the first remaining becomes active when it was the active one). A
-    // signed-in session is not touched. False when no account had that id.
-    bool remove(const std::string& account_id);
+    // Deletes the account on a worker (the first remaining becomes active when it was the active
+    // one), then rebuilds the accounts screen's list. A failed write shows the error box "Smazat
+    // účet" and the list as the file holds it. A signed-in session is not touched.
+    void remove(const std::string& account_id);
 
-    // A press while a sign-in runs is ignored; an account without e-mail or readable password gets
-    // a message box and no request.
+    // A press while a sign-in runs is ignored; an account without e-mail or stored password gets
+    // a message box and no request (a password that cannot be opened gets it from the worker).
     SignIn sign_in(const std::string& account_id);
     bool busy() const { return busy_; }
 
 private:
+    void missing_credentials();
+
     AppContext& context_;
     UiPort& ui_;
     ClubRoleStep& role_step_;

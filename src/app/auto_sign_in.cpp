@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/login_flow.hpp"
 #include "async/run_in_background.hpp"
 #include "base/console_log.hpp"
 #include "base/text.hpp"
@@ -16,37 +17,54 @@ bool AutoSignIn::run() {
         if (all.empty()) return false;
         account = all.front();
     }
-    const std::string email = trim(account->value("email", ""));
-    const std::optional<std::string> password = store.get_password(account);
-    if (email.empty() || !password || password->empty()) return false;
+    // Whatever the file holds: a member of another type is no e-mail.
+    const std::string email = trim(member_text(*account, "email"));
+    if (email.empty() || !store.has_stored_password(account)) return false;
+    const Json* id_member = json_member(*account, "id");
+    const std::optional<std::string> id =
+        id_member && id_member->is_string() ? std::optional(id_member->get<std::string>()) : std::nullopt;
 
-    const Json* id = json_member(*account, "id");
-    if (id && id->is_string()) store.set_active(id->get<std::string>());
+    // The keyring may wait on an unlock prompt and the store's write is flushed to disk: neither
+    // runs on the UI thread. A failed write stops here; the file still names the old account.
+    run_in_background(
+        context_.runner(), context_.clock(), guard_.token(),
+        [&store, account = *account, id]() -> std::optional<std::string> {
+            std::optional<std::string> password = store.get_password(account);
+            if (!password || password->empty()) return std::nullopt;
+            if (id) store.set_active(*id);
+            return password;
+        },
+        [this, email](const std::optional<std::string>& password) {
+            if (password) sign_in(email, *password);
+        },
+        [this](const std::exception_ptr& failure) { report(failure); });
+    return true;
+}
+
+void AutoSignIn::sign_in(const std::string& email, const std::string& password) {
     ui_.set_status(Screen::accounts, "Automatické přihlášení…");
-
     BrowseService& browse = context_.browse_service();
     run_in_background(
         context_.runner(), context_.clock(), guard_.token(),
-        [&browse, email, password = *password] { return browse.login(email, password); },
+        [&browse, email, password] { return browse.login(email, password); },
         [this](const Json& user) {
-            std::string who = user.value("email", "");
-            if (who.empty()) who = user.value("name", "");
-            zbl_log("auto-login OK user={0}", who);
+            zbl_log("auto-login OK user={0}", user_email_or_name(user));
             role_step_.run([this](const std::optional<Json>&) { ui_.go_to(Screen::menu); },
                            RoleStepFinish{.ensure_active_season = true});
         },
-        [this](const std::exception_ptr& failure) {
-            ErrorReport report;
-            report.title = "Automatické přihlášení";
-            report.error = failure;
-            report.context = "auto_login";
-            const std::string message = ui_.show_error(std::move(report));
-            // The list is rebuilt first: its rebuild writes the account count into the status
-            // line, which would otherwise replace the message at once.
-            ui_.refresh(Screen::accounts);
-            ui_.set_status(Screen::accounts, message);
-        });
-    return true;
+        [this](const std::exception_ptr& failure) { report(failure); });
+}
+
+void AutoSignIn::report(const std::exception_ptr& failure) {
+    ErrorReport report;
+    report.title = "Automatické přihlášení";
+    report.error = failure;
+    report.context = "auto_login";
+    const std::string message = ui_.show_error(std::move(report));
+    // The list is rebuilt first: its rebuild writes the account count into the status line, which
+    // would otherwise replace the message at once.
+    ui_.refresh(Screen::accounts);
+    ui_.set_status(Screen::accounts, message);
 }
 
 }  // namespace zbl

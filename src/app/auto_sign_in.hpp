@@ -4,8 +4,11 @@
 // A failure shows the error box "Automatické přihlášení" and its short message on the accounts
 // screen's status line.
 //
-// Thread rules: `run` on the UI thread (the store reads it makes are local); the sign-in on a
-// worker; the role step and every UiPort call on the UI thread.
+// Thread rules: `run` on the UI thread; the password (keyring), the active account's write and the
+// sign-in on workers, in that order; the role step and every UiPort call on the UI thread.
+
+#include <exception>
+#include <string>
 
 #include "app/app_context.hpp"
 #include "app/club_role_step.hpp"
@@ -22,11 +25,14 @@ public:
     AutoSignIn(const AutoSignIn&) = delete;
     AutoSignIn& operator=(const AutoSignIn&) = delete;
 
-    // Returns false when nothing was started (no account, or no e-mail or readable password):
-    // nothing is shown then.
+    // Returns false when nothing was started (no account, no e-mail or no stored password). A
+    // password that cannot be opened is found out on the worker; nothing is shown then either.
     bool run();
 
 private:
+    void sign_in(const std::string& email, const std::string& password);
+    void report(const std::exception_ptr& failure);
+
     AppContext& context_;
     UiPort& ui_;
     ClubRoleStep& role_step_;

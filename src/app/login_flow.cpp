@@ -1,5 +1,6 @@
 #include "app/login_flow.hpp"
 
+#include <stdexcept>
 #include <utility>
 
 #include "async/run_in_background.hpp"
@@ -20,7 +21,13 @@ bool same_email(std::string_view a, std::string_view b) { return unicode_lower(t
 
 std::string member_text(const Json& object, const char* key) {
     const Json* value = json_member(object, key);
-    return value ? json_plain_text(*value) : std::string();
+    return value && (value->is_string() || value->is_number()) ? json_plain_text(*value) : std::string();
+}
+
+std::string user_email_or_name(const Json& user) {
+    std::string label = member_text(user, "email");
+    if (label.empty()) label = member_text(user, "name");
+    return label;
 }
 
 std::string user_label(const std::optional<Json>& user) {
@@ -101,8 +108,8 @@ bool LoginFlow::save(const LoginInput& input) {
     std::optional<Json> edited;
     if (editing) {
         edited = store.get(*edit_id);
-        if (password.empty()) password = store.get_password(edited).value_or("");
-        if (password.empty()) {
+        // Opening the stored password is a keyring call: it happens on the worker.
+        if (password.empty() && !store.has_stored_password(edited)) {
             set_state("Vyplňte heslo.", false);
             return false;
         }
@@ -118,16 +125,23 @@ bool LoginFlow::save(const LoginInput& input) {
     BrowseService& browse = context_.browse_service();
     run_in_background(
         context_.runner(), context_.clock(), guard_.token(),
-        [&browse, &store, edit_id, email, password, display_name, password_changed, verify] {
+        [&browse, &store, edit_id, edited, email, password, display_name, password_changed, verify] {
             Outcome outcome{std::nullopt, verify, edit_id.has_value()};
+            std::string used = password;
+            if (used.empty()) used = store.get_password(edited).value_or("");
+            if (used.empty()) {
+                outcome.password_missing = true;
+                return outcome;
+            }
             // The sign-in comes first: a refused one leaves the store as it was.
-            if (verify) outcome.user = browse.login(email, password);
+            if (verify) outcome.user = browse.login(email, used);
             if (edit_id) {
-                store.update(*edit_id, email, password_changed ? std::optional<std::string>(password) : std::nullopt,
-                             display_name);
+                if (!store.update(*edit_id, email, password_changed ? std::optional<std::string>(used) : std::nullopt,
+                                  display_name))
+                    throw std::runtime_error(EDITED_ACCOUNT_GONE_TEXT);
                 store.set_active(*edit_id);
             } else {
-                store.add(email, password, display_name);
+                store.add(email, used, display_name);
             }
             return outcome;
         },
@@ -137,7 +151,13 @@ bool LoginFlow::save(const LoginInput& input) {
 }
 
 void LoginFlow::on_saved(const Outcome& outcome) {
+    if (outcome.password_missing) {
+        set_state("Vyplňte heslo.", false);
+        return;
+    }
     set_state("", false);
+    // Stored now: the typed password has no business staying on screen.
+    if (listener_.on_saved) listener_.on_saved();
     if (outcome.editing && !outcome.verified) {
         zbl_log("UI account updated (bez přihlášení)");
         ui_.go_to(Screen::accounts);

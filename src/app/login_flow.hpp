@@ -4,7 +4,8 @@
 // the password or the e-mail (other than by letter case) changes. After a sign-in the user is
 // welcomed, the club-manager role step runs and the dashboard opens.
 //
-// Thread rules: UI thread only; the sign-in and the store writes of a save run on a worker.
+// Thread rules: UI thread only; the stored password (keyring), the sign-in and the store writes of
+// a save run on a worker, in that order.
 
 #include <functional>
 #include <optional>
@@ -20,6 +21,8 @@ namespace zbl {
 
 inline constexpr const char* LOGIN_NAME_HINT = "Název účtu (volitelné)";
 inline constexpr const char* LOGIN_EMAIL_HINT = "E-mail";
+// An edit whose account was deleted meanwhile (from another screen or copy): nothing is saved.
+inline constexpr const char* EDITED_ACCOUNT_GONE_TEXT = "Upravovaný účet mezitím zmizel, změny se neuložily.";
 
 enum class LoginMode { new_account, edit };
 
@@ -44,17 +47,22 @@ struct LoginInput {
 
 // The name a signed-in user is greeted and logged by: `name`, else `email`, else empty.
 std::string user_label(const std::optional<Json>& user);
+// The same the other way round (the automatic sign-in's log line): `email`, else `name`.
+std::string user_email_or_name(const Json& user);
 
-// A member of a stored account or profile as text; empty when missing or null.
+// A member of a stored account or profile as text: a string as is, a number in decimal; empty
+// for anything else (missing, null, a list, an object), whatever the file or the server sent.
 std::string member_text(const Json& object, const char* key);
 
 class LoginFlow {
 public:
     // `on_prepared`: the mode was set, the fields take the form's texts. `on_state`: the status
-    // line or the busy flag changed. Either may be empty.
+    // line or the busy flag changed. `on_saved`: the account was stored, the password field is
+    // emptied. Any may be empty.
     struct Listener {
         std::function<void(const LoginForm&)> on_prepared;
         std::function<void()> on_state;
+        std::function<void()> on_saved;
     };
 
     // All three must outlive the flow. Starts in new-account mode.
@@ -83,6 +91,7 @@ private:
         std::optional<Json> user;  // the signed-in user; absent when not verified
         bool verified = false;
         bool editing = false;
+        bool password_missing = false;  // an edit with an empty field and no readable stored one
     };
 
     void set_state(std::string status, bool busy);

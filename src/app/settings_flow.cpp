@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "async/run_in_background.hpp"
+#include "base/console_log.hpp"
 #include "base/text.hpp"
 #include "config/config.hpp"
 #include "platform/autostart.hpp"
@@ -45,15 +46,35 @@ SettingsFlow::SettingsFlow(AppContext& context, UiPort& ui, SettingsFlowOptions 
 
 SettingsForm SettingsFlow::enter() {
     SettingsStore& settings = context_.settings_store();
-    // Compared as stored, so a value of another type edited in by hand is replaced too.
-    if (settings.get("update_url") != std::optional<Json>(update_url_)) settings.set("update_url", update_url_);
+    // Compared as stored, so a value of another type edited in by hand is replaced too. The write
+    // is flushed to disk: on a worker.
+    if (settings.get("update_url") != std::optional<Json>(update_url_))
+        run_in_background(
+            context_.runner(), context_.clock(), guard_.token(),
+            [&settings, url = update_url_] { settings.set("update_url", url); }, [] {},
+            [this](const std::exception_ptr& failure) { report_write_failure(failure); });
+    if (!checking_) ui_.set_status(Screen::settings, version_line());
+    return stored_form();
+}
+
+SettingsForm SettingsFlow::stored_form() const {
+    SettingsStore& settings = context_.settings_store();
     SettingsForm form;
     form.csv_directory = settings.csv_directory();
     form.load_all_accounts = settings.load_all_accounts();
     form.autostart = settings.autostart();
     form.check_updates_on_start = settings.check_updates_on_start();
-    if (!checking_) ui_.set_status(Screen::settings, version_line());
     return form;
+}
+
+void SettingsFlow::report_write_failure(const std::exception_ptr& failure) {
+    ErrorReport report;
+    report.title = "Nastavení";
+    report.error = failure;
+    report.context = "settings_save";
+    ui_.show_error(std::move(report));
+    // The form goes back to what the file holds.
+    ui_.refresh(Screen::settings);
 }
 
 std::string SettingsFlow::interval_text() const {
@@ -67,7 +88,8 @@ std::string SettingsFlow::autostart_row_text() const {
 }
 
 bool SettingsFlow::save(const SettingsForm& form) {
-    if (autostart_available()) {
+    const bool autostart_set = autostart_available();
+    if (autostart_set) {
         try {
             set_autostart_(form.autostart);
         } catch (...) {
@@ -88,11 +110,27 @@ bool SettingsFlow::save(const SettingsForm& form) {
     values["check_updates_on_start"] = form.check_updates_on_start;
     values["load_all_accounts"] = form.load_all_accounts;
     values["simulate_zbl_upload"] = false;
-    context_.settings_store().update(values);
-    MessageBox box;
-    box.title = "Nastavení";
-    box.message = "Uloženo.";
-    ui_.show_message(std::move(box));
+    SettingsStore& settings = context_.settings_store();
+    run_in_background(
+        context_.runner(), context_.clock(), guard_.token(), [&settings, values] { settings.update(values); },
+        [this] {
+            MessageBox box;
+            box.title = "Nastavení";
+            box.message = "Uloženo.";
+            ui_.show_message(std::move(box));
+        },
+        [this, autostart_set, wanted = form.autostart](const std::exception_ptr& failure) {
+            // Autostart was changed before the write: it goes back to what the file still says.
+            const bool stored = context_.settings_store().autostart();
+            if (autostart_set && stored != wanted) {
+                try {
+                    set_autostart_(stored);
+                } catch (const std::exception& e) {
+                    zbl_log_exc("Autostart nelze vrátit", &e);
+                }
+            }
+            report_write_failure(failure);
+        });
     return true;
 }
 

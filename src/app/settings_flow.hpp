@@ -3,8 +3,8 @@
 // built-in one first), the save of its six keys in one write, autostart only where the system has
 // it, and the manual update check against the built-in manifest address.
 //
-// Thread rules: UI thread only; the update check reads the manifest on a worker and reports on the
-// UI thread, also when the screen was left meanwhile.
+// Thread rules: UI thread only; the settings writes and the update check run on workers and report
+// on the UI thread, also when the screen was left meanwhile.
 
 #include <functional>
 #include <optional>
@@ -48,16 +48,22 @@ public:
     SettingsFlow(const SettingsFlow&) = delete;
     SettingsFlow& operator=(const SettingsFlow&) = delete;
 
-    // Entering the screen: a stored `update_url` other than the built-in one is replaced at once;
-    // the form as stored, and the status line "Verze {0}".
+    // Entering the screen: a stored `update_url` other than the built-in one is replaced at once
+    // (written on a worker; a failure shows the error box "Nastavení"); the form as stored, and
+    // the status line "Verze {0}".
     SettingsForm enter();
+    // The form as the store holds it.
+    SettingsForm stored_form() const;
     // The interval line of the stored setting.
     std::string interval_text() const;
     const std::string& update_url() const { return update_url_; }
     bool autostart_available() const;
     std::string autostart_row_text() const;
 
-    // "Uložit nastavení". False when autostart could not be set: nothing is written then.
+    // "Uložit nastavení": autostart first, then the six keys in one write on a worker, then
+    // "Uloženo.". False when autostart could not be set: nothing is written then. When the write
+    // fails, autostart goes back to the stored value, the error box "Nastavení" opens and the
+    // settings screen is refreshed to the stored form.
     bool save(const SettingsForm& form);
 
     // "Zkontrolovat aktualizace". `on_finished` runs on the UI thread when the check has answered
@@ -69,6 +75,8 @@ public:
     void go_back();
 
 private:
+    void report_write_failure(const std::exception_ptr& failure);
+
     AppContext& context_;
     UiPort& ui_;
     std::string update_url_;

@@ -8,12 +8,18 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "async/lifetime.hpp"
+
 namespace zbl {
+
+class BackgroundRunner;
+class UiClock;
 
 // The screens, by the names the screen manager uses.
 enum class Screen { accounts, login, menu, settings };
@@ -80,9 +86,15 @@ class UiPort {
 public:
     virtual ~UiPort() = default;
 
+    // From then on `show_error` appends to the error log on a worker and opens the box when the
+    // append is done (the log still comes first). Without it the append runs in the caller.
+    // Both must outlive the port.
+    void log_in_background(BackgroundRunner& runner, UiClock& clock);
+
     virtual void show_message(MessageBox box) = 0;
     // Formats the failure, writes the error log, then opens the error box (`open_error_box`);
-    // returns the short message, which callers also put into their status lines.
+    // returns the short message, which callers also put into their status lines. A store that
+    // could not write (StoreWriteError) gets its own Czech sentence unless `message` is given.
     std::string show_error(ErrorReport report);
     // `request.on_close` is called exactly once.
     virtual void show_picker(PickerRequest request) = 0;
@@ -97,6 +109,12 @@ public:
 protected:
     // The error box itself; "OK" closes it and then calls `on_ok` when given.
     virtual void open_error_box(ErrorBox box, std::function<void()> on_ok) = 0;
+
+private:
+    BackgroundRunner* log_runner_ = nullptr;
+    UiClock* log_clock_ = nullptr;
+    // Expires with the port: a box whose log line is still being written never opens after it.
+    std::shared_ptr<const char> alive_ = std::make_shared<const char>(0);
 };
 
 }  // namespace zbl

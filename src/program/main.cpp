@@ -9,6 +9,7 @@
 #include "config/config.hpp"
 #include "config/version.hpp"
 #include "ui/app_window.hpp"
+#include "ui/guarded_edge.hpp"
 #include "ui/shell.hpp"
 #include "ui/screen.hpp"
 #include "ui/screen_manager.hpp"
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
         }
 
     zbl::ui::apply_toolkit_settings();
-    QApplication app(argc, argv);
+    zbl::ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZBLApi"));
     QApplication::setApplicationVersion(QString::fromLatin1(zbl::CURRENT_VERSION));
 

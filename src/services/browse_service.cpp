@@ -31,9 +31,10 @@ Json role_id_of(const std::optional<Json>& role) {
     return id ? *id : Json();
 }
 
+// A stored account's text member; another kind (a list, an object) reads as missing.
 std::string text_member(const Json& object, const char* key) {
     const Json* value = json_truthy_member(object, key);
-    return value ? trim(json_plain_text(*value)) : std::string();
+    return value && (value->is_string() || value->is_number()) ? trim(json_plain_text(*value)) : std::string();
 }
 
 std::string match_label(const Match& match) {
@@ -300,7 +301,12 @@ AllAccountsOverview BrowseService::fetch_matches_overview_all_accounts(
             } catch (const std::exception&) {
                 // The account is back; a selection that cannot be restored is simply not restored.
             }
-            ensure_active_season(false);
+            // The active season is stored into the restored account, as after a sign-in; a
+            // selection restored in that very season keeps its competition and match.
+            const std::optional<Json> stored = selection_store_ ? selection_store_->load() : std::nullopt;
+            const Json* stored_season = stored ? json_member(*stored, "season_id") : nullptr;
+            const std::optional<Season> active = ensure_active_season(false);
+            if (active && !(stored_season && ids_equal(Json(active->id), *stored_season))) remember_selection();
         } catch (const std::exception& exc) {
             zbl_log_exc("Obnovení aktivního účtu po multi-načtení selhalo", &exc);
             result.errors.push_back(std::string("Obnovení aktivního účtu: ") + message_of(exc));

@@ -7,6 +7,7 @@
 #include "base/console_log.hpp"
 #include "base/text.hpp"
 #include "base/crypto.hpp"
+#include "base/utf8_path.hpp"
 #include "storage/json_file.hpp"
 
 namespace zbl {
@@ -45,7 +46,7 @@ bool has_id(const Json& account, std::string_view id) {
 
 std::string text_member(const Json& object, std::string_view key) {
     const Json* value = json_member(object, key);
-    return value && !value->is_null() ? json_plain_text(*value) : std::string();
+    return value && (value->is_string() || value->is_number()) ? json_plain_text(*value) : std::string();
 }
 
 // Base64, then UTF-8; nullopt when either fails.
@@ -232,7 +233,23 @@ void AccountStore::write() const {
     } catch (const JsonFileTooLarge&) {
         throw;  // escaping only makes the text longer
     } catch (const std::exception&) {
-        write_json_file(path_, map, JsonText::ascii_escaped, FileAccess::owner_only);
+        try {
+            write_json_file(path_, map, JsonText::ascii_escaped, FileAccess::owner_only);
+        } catch (const JsonFileTooLarge&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw StoreWriteError(ACCOUNTS_WRITE_FAILED_TEXT, path_to_utf8(path_.filename()) + ": " + e.what());
+        }
+    }
+}
+
+void AccountStore::write_or_restore(Json before) const {
+    try {
+        write();
+    } catch (...) {
+        // Not on disk, so not changed: memory must say what the file says.
+        data_ = std::move(before);
+        throw;
     }
 }
 
@@ -256,13 +273,10 @@ std::optional<Json> AccountStore::get_active() const {
 
 bool AccountStore::set_active(std::string_view account_id) {
     std::lock_guard lock(mutex_);
-    if (account_id.empty()) {
-        data()["active_id"] = nullptr;
-    } else {
-        if (!find(account_id)) return false;
-        data()["active_id"] = std::string(account_id);
-    }
-    write();
+    if (!account_id.empty() && !find(account_id)) return false;
+    Json before = data();
+    data()["active_id"] = account_id.empty() ? Json() : Json(std::string(account_id));
+    write_or_restore(std::move(before));
     return true;
 }
 
@@ -289,23 +303,30 @@ std::optional<std::string> AccountStore::get_password(const std::optional<Json>&
     return legacy;
 }
 
+bool AccountStore::has_stored_password(const std::optional<Json>& account) const {
+    if (!account || !account->is_object()) return false;
+    std::lock_guard lock(mutex_);
+    const Json* id = json_member(*account, "id");
+    const Json* stored = id && id->is_string() ? find(id->get_ref<const std::string&>()) : nullptr;
+    const Json& entry = stored ? *stored : *account;
+    for (const char* key : {"password_protected", "password_b64"}) {
+        const Json* value = json_member(entry, key);
+        if (value && value->is_string() && !value->get_ref<const std::string&>().empty()) return true;
+    }
+    return false;
+}
+
 Json AccountStore::add(std::string_view email, std::string_view password, std::optional<std::string> name,
                        const Json& selection) {
     std::lock_guard lock(mutex_);
     Json& map = data();
     Json account = new_account(email, password, std::move(name));
     apply_selection(account, selection);
-    const Json previous_active = map["active_id"];
+    Json before = map;
     map["accounts"].push_back(account);
     map["active_id"] = account["id"];
-    try {
-        write();
-    } catch (...) {
-        // Not on disk, so not stored: the list must not show it.
-        map["accounts"].erase(map["accounts"].size() - 1);
-        map["active_id"] = previous_active;
-        throw;
-    }
+    // Not on disk, so not stored: the list must not show it.
+    write_or_restore(std::move(before));
     return account;
 }
 
@@ -318,7 +339,7 @@ std::optional<Json> AccountStore::update(std::string_view account_id, std::optio
     // Protect first: a failure leaves the entry as it was.
     std::optional<std::string> sealed;
     if (password && !password->empty()) sealed = protect_password(*password);
-    Json before = *account;
+    Json before = data();
     if (name) {
         std::string trimmed = trim(*name);
         (*account)["name"] = trimmed.empty() ? text_member(*account, "email") : trimmed;
@@ -326,13 +347,9 @@ std::optional<Json> AccountStore::update(std::string_view account_id, std::optio
     if (email) (*account)["email"] = trim(*email);
     if (sealed) set_protected_password(*account, *sealed);
     apply_selection(*account, selection);
-    try {
-        write();
-    } catch (const JsonFileTooLarge&) {
-        *account = std::move(before);
-        throw;
-    }
-    return *account;
+    Json updated = *account;
+    write_or_restore(std::move(before));
+    return updated;
 }
 
 bool AccountStore::delete_account(std::string_view account_id) {
@@ -344,11 +361,14 @@ bool AccountStore::delete_account(std::string_view account_id) {
     for (const auto& account : accounts)
         if (!has_id(account, account_id)) kept.push_back(account);
     if (kept.size() == accounts.size()) return false;
-    accounts = std::move(kept);
+    Json before = map;
+    map["accounts"] = std::move(kept);
     const Json& active = map["active_id"];
-    if (active.is_string() && active.get_ref<const std::string&>() == account_id)
-        map["active_id"] = accounts.empty() ? Json() : accounts.front().value("id", Json());
-    write();
+    if (active.is_string() && active.get_ref<const std::string&>() == account_id) {
+        const Json* first_id = map["accounts"].empty() ? nullptr : json_member(map["accounts"].front(), "id");
+        map["active_id"] = first_id ? *first_id : Json();
+    }
+    write_or_restore(std::move(before));
     return true;
 }
 
@@ -357,11 +377,17 @@ void AccountStore::save_selection(const Json& selection, std::optional<std::stri
     Json* account = target(account_id);
     if (!account) return;
     Json full = Json::object();
-    for (const char* key : SELECTION_ID_KEYS) full[key] = selection.is_object() ? selection.value(key, Json()) : Json();
-    for (const char* key : SELECTION_LABEL_KEYS)
-        full[key] = selection.is_object() ? selection.value(key, Json()) : Json();
+    for (const char* key : SELECTION_ID_KEYS) {
+        const Json* value = json_member(selection, key);
+        full[key] = value ? *value : Json();
+    }
+    for (const char* key : SELECTION_LABEL_KEYS) {
+        const Json* value = json_member(selection, key);
+        full[key] = value ? *value : Json();
+    }
+    Json before = data();
     apply_selection(*account, full);
-    write();
+    write_or_restore(std::move(before));
 }
 
 std::optional<Json> AccountStore::load_selection(std::optional<std::string> account_id) const {
@@ -384,9 +410,10 @@ void AccountStore::clear_selection(std::optional<std::string> account_id) {
     std::lock_guard lock(mutex_);
     Json* account = target(account_id);
     if (!account) return;
+    Json before = data();
     for (const char* key : SELECTION_ID_KEYS) (*account)[key] = nullptr;
     for (const char* key : SELECTION_LABEL_KEYS) (*account)[key] = "";
-    write();
+    write_or_restore(std::move(before));
 }
 
 std::optional<Json> AccountStore::load() const { return load_selection(); }

@@ -20,6 +20,10 @@ inline constexpr const char* SELECTION_ID_KEYS[] = {"season_id", "competition_id
 inline constexpr const char* SELECTION_LABEL_KEYS[] = {"season_name", "competition_name", "competition_short",
                                                        "match_label"};
 
+// The error box's sentence when the accounts file cannot be written (StoreWriteError).
+inline constexpr const char* ACCOUNTS_WRITE_FAILED_TEXT =
+    "Změnu účtů se nepodařilo uložit na disk. Zkontrolujte volné místo a oprávnění ke složce .zbl_api.";
+
 // Labels of `save`; absent ones are stored as the empty text.
 struct SelectionLabels {
     std::optional<std::string> season_name;
@@ -28,6 +32,8 @@ struct SelectionLabels {
     std::optional<std::string> match_label;
 };
 
+// Every change is written at once; a change that cannot be written (StoreWriteError, or
+// JsonFileTooLarge) leaves the store as it was, so what it hands out is what the file holds.
 class AccountStore {
 public:
     // An empty path means ACCOUNTS_FILE; no protection means the current user's.
@@ -44,6 +50,9 @@ public:
 
     // The password in clear, or nullopt when there is none or it cannot be opened.
     std::optional<std::string> get_password(const std::optional<Json>& account) const;
+    // Whether the account holds a password at all (sealed or legacy), without opening it: no
+    // keyring call, so the UI thread may ask.
+    bool has_stored_password(const std::optional<Json>& account) const;
 
     // `selection`: an object with any of the seven selection keys; only those given are applied.
     // Throws when the password cannot be protected or the file cannot be written; a file that would
@@ -82,6 +91,8 @@ private:
     Json* find(std::string_view account_id) const;
     Json* target(const std::optional<std::string>& account_id) const;
     void write() const;
+    // write(); when it fails, the store's memory goes back to `before` and the failure propagates.
+    void write_or_restore(Json before) const;
 
     std::filesystem::path path_;
     std::shared_ptr<const PasswordProtection> protection_;

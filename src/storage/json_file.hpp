@@ -42,6 +42,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A store's file could not be written (disk full, no permission, a folder in the way). `what()` is
+// the technical detail (file and the system's reason); `user_message()` the Czech sentence the
+// error box shows. The store's memory is as it was before the change.
+class StoreWriteError : public std::runtime_error {
+public:
+    StoreWriteError(std::string user_message, const std::string& technical)
+        : std::runtime_error(technical), user_message_(std::move(user_message)) {}
+    const std::string& user_message() const { return user_message_; }
+
+private:
+    std::string user_message_;
+};
+
 // json_file_text + write_file_atomic; throws JsonFileTooLarge (before writing) when the text is too large.
 void write_json_file(const std::filesystem::path& path, const Json& value, JsonText form = JsonText::as_is,
                      FileAccess access = FileAccess::standard);

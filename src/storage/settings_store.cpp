@@ -56,7 +56,23 @@ void SettingsStore::write() const {
         set_aside_unusable_file(path_);
         unusable_file_ = false;
     }
-    write_json_file(path_, *data_);
+    try {
+        write_json_file(path_, *data_);
+    } catch (const JsonFileTooLarge&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw StoreWriteError(SETTINGS_WRITE_FAILED_TEXT, path_to_utf8(path_.filename()) + ": " + e.what());
+    }
+}
+
+void SettingsStore::write_or_restore(Json before) const {
+    try {
+        write();
+    } catch (...) {
+        // Not on disk, so not changed: memory must say what the file says.
+        data_ = std::move(before);
+        throw;
+    }
 }
 
 const Json* SettingsStore::stored(std::string_view key) const { return json_member(data(), key); }
@@ -78,16 +94,18 @@ Json SettingsStore::get_setting(std::string_view key) const { return get(key).va
 
 void SettingsStore::set(const std::string& key, Json value, bool persist) {
     std::lock_guard lock(mutex_);
-    data()[key] = std::move(value);
-    if (persist) write();
+    Json before = data();
+    (*data_)[key] = std::move(value);
+    if (persist) write_or_restore(std::move(before));
 }
 
 void SettingsStore::update(const Json& values, bool persist) {
     std::lock_guard lock(mutex_);
     Json& map = data();
+    Json before = map;
     if (values.is_object())
         for (const auto& [key, value] : values.items()) map[key] = value;
-    if (persist) write();
+    if (persist) write_or_restore(std::move(before));
 }
 
 namespace {

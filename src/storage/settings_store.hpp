@@ -13,6 +13,11 @@
 
 namespace zbl {
 
+// The error box's sentence when settings.json cannot be written (StoreWriteError).
+inline constexpr const char* SETTINGS_WRITE_FAILED_TEXT =
+    "Nastavení se nepodařilo uložit na disk. Zkontrolujte volné místo a oprávnění ke složce .zbl_api.";
+
+// A change that cannot be written leaves the store as it was (StoreWriteError, JsonFileTooLarge).
 class SettingsStore : public SettingsSource {
 public:
     // An empty path means SETTINGS_FILE.
@@ -28,7 +33,7 @@ public:
     Json get(std::string_view key, const Json& fallback) const;
 
     // Store one value / every pair of an object, in its order; the file is written once unless
-    // `persist` is false. Write failures propagate.
+    // `persist` is false. Write failures propagate; the store then holds what it held before.
     void set(const std::string& key, Json value, bool persist = true);
     void update(const Json& values, bool persist = true);
 
@@ -49,6 +54,8 @@ private:
     // Both expect mutex_ to be held.
     Json& data() const;
     void write() const;
+    // write(); when it fails, memory goes back to `before` and the failure propagates.
+    void write_or_restore(Json before) const;
     const Json* stored(std::string_view key) const;
 
     std::filesystem::path path_;

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include "ui/guarded_edge.hpp"
+
 namespace zbl::ui {
 
 namespace {
@@ -20,8 +22,10 @@ Pressable::Pressable(QWidget* parent) : QAbstractButton(parent) {
 
 void Pressable::press() {
     QPointer<Pressable> self(this);
-    on_press();
-    if (self) emit activated();
+    guarded("press", [&] {
+        on_press();
+        if (self) emit activated();
+    });
 }
 
 void Pressable::mousePressEvent(QMouseEvent* event) {

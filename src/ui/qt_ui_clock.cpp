@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/wall_clock.hpp"
+#include "ui/guarded_edge.hpp"
 
 namespace zbl::ui {
 
@@ -36,7 +37,8 @@ double QtUiClock::now() const { return wall_.now(); }
 void QtUiClock::post(Callback fn) {
     std::lock_guard lock(post_mutex_);
     if (!alive_) return;
-    QMetaObject::invokeMethod(receiver_.get(), std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver_.get(), [fn = std::move(fn)] { guarded("UI clock post", fn); }, Qt::QueuedConnection);
 }
 
 UiClock::TimerId QtUiClock::call_later(double delay_sec, Callback fn) { return start(delay_sec, false, std::move(fn)); }
@@ -62,11 +64,12 @@ void QtUiClock::fire(TimerId id) {
     if (it == timers_.end()) return;
     // Held here: the callback may cancel its own timer, which drops the entry.
     const std::shared_ptr<Callback> fn = it->second.fn;
-    if (!it->second.repeat) {
+    const bool it_repeats = it->second.repeat;
+    if (!it_repeats) {
         it->second.timer->deleteLater();
         timers_.erase(it);
     }
-    if (*fn) (*fn)();
+    if (*fn) guarded(it_repeats ? "UI clock repeating timer" : "UI clock timer", *fn);
 }
 
 void QtUiClock::cancel(TimerId id) {

@@ -1,6 +1,7 @@
 #pragma once
 // The core's UI clock on Qt: timers are QTimers of the UI thread, and post() queues a call into
-// the UI thread's event loop from any thread.
+// the UI thread's event loop from any thread. Every callback runs guarded (ui/guarded_edge.hpp): a
+// failure escaping it is reported there and the clock goes on.
 
 #include <QObject>
 #include <QPointer>

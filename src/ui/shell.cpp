@@ -3,6 +3,8 @@
 #include "ui/app_window.hpp"
 #include "ui/kit_fonts.hpp"
 #include "ui/logo_support.hpp"
+#include "ui/dialogs.hpp"
+#include "ui/labels.hpp"
 #include "ui/screen_manager.hpp"
 #include "ui/screens/screen_factory.hpp"
 
@@ -17,12 +19,27 @@ Shell::Shell(ShellOptions options)
       core_(std::make_unique<AppCore>(context_, *port_, std::move(options.open_page))) {
     register_kit_fonts();
     if (options.forbid_ui_thread_requests) context_.session().client().forbid_requests_on_this_thread();
+    port_->log_in_background(runner_, clock_);
     window_->set_before_quit([this] { context_.stop_csv_sync(); });
     for (auto& screen : create_screens(ScreenDeps{*core_, context_, *port_}))
         window_->screens()->add_screen(screen.release());
+    previous_edge_handler_ = set_edge_failure_handler([this](std::string_view, const std::exception_ptr& failure) {
+        // A failure that repeats (a timer, a paint) must not stack boxes: one is enough.
+        for (auto* dialog : DialogOverlay::open_dialogs(window_.get()))
+            if (auto* title = qobject_cast<ErrorDialog*>(dialog) ? dialog->findChild<TitleLabel*>() : nullptr;
+                title && title->text() == QString::fromUtf8(EDGE_ERROR_TITLE))
+                return;
+        ErrorReport report;
+        report.title = EDGE_ERROR_TITLE;
+        report.error = failure;
+        report.message = EDGE_ERROR_MESSAGE;
+        report.context = "ui";
+        port_->show_error(std::move(report));
+    });
 }
 
 Shell::~Shell() {
+    set_edge_failure_handler(std::move(previous_edge_handler_));
     shutdown();
     // The screens go first, while the core they were built with is still there.
     window_.reset();

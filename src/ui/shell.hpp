@@ -3,7 +3,8 @@
 // logo cache with its Qt side, the window with its screens, the window's UI interface and the application core's flows.
 // `start` shows the window and schedules the start-up timers; `shutdown` (also run by the destructor) stops the live
 // upload, asks every background task to stop and waits only for those that do not answer. No task's callback runs after
-// that. UI thread only.
+// that. While it lives, a failure caught at the edge between Qt and the core shows the error box
+// "Neočekávaná chyba" (one at a time). UI thread only.
 
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "app/app_core.hpp"
 #include "async/background_runner.hpp"
 #include "services/logo_cache.hpp"
+#include "ui/guarded_edge.hpp"
 #include "ui/qt_ui_clock.hpp"
 #include "ui/qt_ui_port.hpp"
 
@@ -18,6 +20,11 @@ namespace zbl::ui {
 
 class AppWindow;
 class LogoSupport;
+
+// The error box of a failure caught at the edge between Qt and the core (ui/guarded_edge.hpp).
+inline constexpr const char* EDGE_ERROR_TITLE = "Neočekávaná chyba";
+inline constexpr const char* EDGE_ERROR_MESSAGE =
+    "Došlo k neočekávané chybě. Program běží dál, podrobnosti jsou v Detailu.";
 
 // The window fix comes before the automatic sign-in at 0.7 s.
 inline constexpr double FRAME_FIX_DELAY_SEC = 0.2;
@@ -62,6 +69,7 @@ private:
     std::unique_ptr<AppWindow> window_;
     std::unique_ptr<QtUiPort> port_;
     std::unique_ptr<AppCore> core_;
+    EdgeFailureHandler previous_edge_handler_;
     bool shut_down_ = false;
 };
 

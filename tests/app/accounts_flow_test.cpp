@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/accounts_flow.hpp"
 #include "app_fixture.hpp"
 #include "services/error_reporting.hpp"
@@ -26,6 +28,13 @@ protected:
     }
     bool wait_signed_in() {
         return pump_until(clock, [&] { return !flow.busy(); });
+    }
+    // Deletes on the worker and waits until the list was rebuilt after it.
+    bool remove(const std::string& id) {
+        auto refreshes = [&] { return std::count(ui.events.begin(), ui.events.end(), "refresh accounts"); };
+        const auto before = refreshes();
+        flow.remove(id);
+        return pump_until(clock, [&] { return refreshes() > before; });
     }
 };
 
@@ -72,12 +81,14 @@ TEST_F(AccountsFlowTest, DeletingTheActiveAccountMakesTheFirstRemainingActiveAnd
     sign_in(KAREL, KAREL_PASSWORD);
     ASSERT_EQ(active_id(), karel);
 
-    EXPECT_TRUE(flow.remove(karel));
+    ASSERT_TRUE(remove(karel));
     EXPECT_EQ(active_id(), jan);
-    EXPECT_TRUE(flow.remove(petra));
+    ASSERT_TRUE(remove(petra));
     EXPECT_EQ(active_id(), jan);
-    EXPECT_FALSE(flow.remove(petra));
-    EXPECT_TRUE(flow.remove(jan));
+    ASSERT_TRUE(remove(petra));  // gone already: nothing changes, nothing is reported
+    EXPECT_EQ(flow.list().cards.size(), 1u);
+    EXPECT_TRUE(ui.errors.empty());
+    ASSERT_TRUE(remove(jan));
     EXPECT_EQ(active_id(), "");
     EXPECT_EQ(flow.list().status, "Zatím žádný účet – přidejte první.");
     // The session is not touched by a deletion.
@@ -124,9 +135,19 @@ TEST_F(AccountsFlowTest, ASignInMakesTheAccountActiveFirstThenRunsTheRoleStepAnd
     ASSERT_EQ(active_id(), petra);
     LogCapture log;
 
+    // Active on disk before the sign-in reaches the service.
+    std::optional<std::string> active_on_disk;
+    stub::FaultRule look;
+    look.method = "POST";
+    look.path = "/auth/login";
+    look.before_answer = [&](const stub::RecordedRequest&) {
+        auto active = AccountStore(dir / "accounts.json", key_file_protection(dir / "password.key")).get_active();
+        if (active) active_on_disk = active->at("id").get<std::string>();
+    };
+    stub.add_fault(look);
+
     EXPECT_EQ(flow.sign_in(jan), AccountsFlow::SignIn::started);
     EXPECT_TRUE(flow.busy());
-    EXPECT_EQ(active_id(), jan);  // before any answer came
     // A second press while it runs starts nothing.
     EXPECT_EQ(flow.sign_in(jan), AccountsFlow::SignIn::busy);
     EXPECT_EQ(flow.sign_in(petra), AccountsFlow::SignIn::busy);
@@ -138,6 +159,7 @@ TEST_F(AccountsFlowTest, ASignInMakesTheAccountActiveFirstThenRunsTheRoleStepAnd
     EXPECT_EQ(count("POST", "/auth/switch-role"), 1u);  // Jan's one club role, quietly
     EXPECT_EQ(calls().front(), "POST /auth/login");
     EXPECT_TRUE(log.contains("[ZBL] account login OK id=" + jan + " user=Jan Novák")) << log.text();
+    EXPECT_EQ(active_on_disk, jan);
     EXPECT_EQ(active_id(), jan);
 }
 

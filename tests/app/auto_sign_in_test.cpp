@@ -43,11 +43,10 @@ TEST_F(AutoSignInTest, WithoutAnActiveAccountTheFirstIsSignedInAndBecomesActive)
     ASSERT_FALSE(context.account_store().get_active());
 
     ASSERT_TRUE(sign_in_flow.run());
+    ASSERT_TRUE(wait_for_screen());
     EXPECT_EQ(context.account_store().get_active()->at("id"), jan);
     ASSERT_FALSE(ui.statuses.empty());
     EXPECT_EQ(ui.statuses.front(), std::make_pair(Screen::accounts, std::string("Automatické přihlášení…")));
-
-    ASSERT_TRUE(wait_for_screen());
     EXPECT_EQ(ui.screens, std::vector<Screen>{Screen::menu});
     EXPECT_EQ(context.session().user()->at("email"), JAN);
 }
@@ -117,6 +116,8 @@ TEST_F(AutoSignInTest, TheCoreSchedulesTheSignInAfterSevenTenthsOfASecond) {
     clock.advance(0.69);
     EXPECT_TRUE(ui.events.empty());
     clock.advance(0.02);
+    // The stored password is opened on a worker first.
+    ASSERT_TRUE(pump_until(clock, [&] { return !ui.events.empty(); }));
     EXPECT_EQ(ui.events, std::vector<std::string>{"status accounts: Automatické přihlášení…"});
     ASSERT_TRUE(pump_until(clock, [&] { return !ui.screens.empty(); }));
     clock.advance(3.0);  // the update check is off: nothing more

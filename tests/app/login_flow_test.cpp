@@ -224,13 +224,14 @@ TEST_F(LoginFlowTest, ASecondPressWhileSavingDoesNothing) {
 TEST_F(LoginFlowTest, TheListenerHearsThePreparedFormAndEveryStateChange) {
     std::vector<std::string> heard;
     flow.set_listener({[&](const LoginForm& form) { heard.push_back("form " + form.title); },
-                       [&] { heard.push_back("state " + flow.status() + (flow.busy() ? " busy" : "")); }});
+                       [&] { heard.push_back("state " + flow.status() + (flow.busy() ? " busy" : "")); },
+                       [&] { heard.push_back("saved"); }});
     flow.prepare_new();
     flow.save({"", "", ""});
     ASSERT_TRUE(flow.save({"", JAN, JAN_PASSWORD}));
     ASSERT_TRUE(wait_saved());
     EXPECT_EQ(heard, (std::vector<std::string>{"form Nový účet", "state ", "state Vyplňte e-mail.",
-                                               "state Ukládám a přihlašuji… busy", "state "}));
+                                               "state Ukládám a přihlašuji… busy", "state ", "saved"}));
 }
 
 TEST_F(LoginFlowTest, AFileThatCannotBeWrittenAfterTheSignInIsReportedAndNothingIsHalfWritten) {
@@ -299,6 +300,44 @@ TEST_F(LoginFlowBlankPasswordTest, APasswordWithBlanksIsSentAndStoredAsTyped) {
     EXPECT_EQ(bodies[0].value("password", ""), BLANK_PASSWORD);
     ASSERT_EQ(accounts().size(), 1u);
     EXPECT_EQ(context.account_store().get_password(accounts()[0]), BLANK_PASSWORD);
+}
+
+}  // namespace
+}  // namespace zbl::test
+
+namespace zbl::test {
+namespace {
+
+TEST_F(LoginFlowTest, AnEditWhoseAccountWasDeletedMeanwhileReportsThatNothingWasSaved) {
+    const std::string id = add(JAN, JAN_PASSWORD, "Jan");
+    const std::string other = add(PETRA, PETRA_PASSWORD, "Petra");
+    flow.prepare_edit(id);
+    // Deleted (from the accounts screen, say) while the sign-in of the save is on its way.
+    stub::FaultRule meanwhile;
+    meanwhile.method = "POST";
+    meanwhile.path = "/auth/login";
+    meanwhile.before_answer = [&](const stub::RecordedRequest&) { context.account_store().delete_account(id); };
+    stub.add_fault(meanwhile);
+    ASSERT_TRUE(flow.save({"Jan", JAN, JAN_PASSWORD}));  // typed again: the save signs in
+    ASSERT_TRUE(wait_saved());
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors.front().box.message, EDITED_ACCOUNT_GONE_TEXT);
+    EXPECT_EQ(flow.status(), EDITED_ACCOUNT_GONE_TEXT);
+    EXPECT_TRUE(ui.messages.empty()) << "no welcome";
+    EXPECT_FALSE(context.account_store().get(id));
+    EXPECT_EQ(context.account_store().list_accounts().size(), 1u);
+    EXPECT_EQ(context.account_store().get_active()->at("id"), other) << "nothing made active";
+}
+
+TEST_F(LoginFlowTest, ASuccessfulSaveEmptiesThePasswordFieldAndAFailedOneKeepsIt) {
+    int cleared = 0;
+    flow.set_listener({{}, {}, [&] { ++cleared; }});
+    ASSERT_TRUE(flow.save({"", JAN, "špatné heslo"}));
+    ASSERT_TRUE(wait_saved());
+    EXPECT_EQ(cleared, 0);
+    ASSERT_TRUE(flow.save({"", JAN, JAN_PASSWORD}));
+    ASSERT_TRUE(wait_saved());
+    EXPECT_EQ(cleared, 1);
 }
 
 }  // namespace

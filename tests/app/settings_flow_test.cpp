@@ -29,6 +29,11 @@ protected:
         return o;
     }
     Json stored_file() const { return Json::parse(read_file(dir / "settings.json")); }
+    // The writes run on workers: their answers delivered.
+    void settle() {
+        ASSERT_TRUE(wait_idle());
+        clock.run_posted();
+    }
 
     std::vector<bool> autostart_calls;
     bool autostart_fails = false;
@@ -54,6 +59,7 @@ TEST_F(SettingsFlowTest, EnteringPutsBackTheUpdateAddressAndShowsTheStoredForm) 
                      {"check_updates_on_start", false},
                      {"csv_poll_interval_sec", 2.5}});
     const SettingsForm form = flow.enter();
+    settle();
     EXPECT_EQ(stored_file()["update_url"], flow.update_url());
     EXPECT_EQ(form.csv_directory, "/srv/Kuželky Žďár");
     EXPECT_FALSE(form.load_all_accounts);
@@ -75,6 +81,7 @@ TEST_F(SettingsFlowTest, AHandEditedFileWithWrongTypesStillGivesAForm) {
                    "csv_poll_interval_sec": "rychle", "check_updates_on_start": null})");
     SettingsFlow flow(context, ui, options_with(false));
     const SettingsForm form = flow.enter();
+    settle();
     EXPECT_FALSE(form.load_all_accounts);
     EXPECT_FALSE(form.autostart);
     EXPECT_FALSE(form.check_updates_on_start);
@@ -92,6 +99,7 @@ TEST_F(SettingsFlowTest, SavingWritesTheSixKeysOnceAndAnEmptyFolderAsEmptyText) 
     form.autostart = true;
     form.check_updates_on_start = false;
     ASSERT_TRUE(flow.save(form));
+    settle();
     const Json file = stored_file();
     EXPECT_EQ(file["csv_directory"], "");
     EXPECT_EQ(file["players_export_dir"], "");
@@ -110,6 +118,7 @@ TEST_F(SettingsFlowTest, AFolderWithCzechLettersAndBlanksIsStoredTrimmedAsTyped)
     SettingsForm form;
     form.csv_directory = "  C:\\Kuželky Žďár\\výsledky ligy  ";
     ASSERT_TRUE(flow.save(form));
+    settle();
     EXPECT_EQ(stored_file()["csv_directory"], "C:\\Kuželky Žďár\\výsledky ligy");
     EXPECT_EQ(stored_file()["players_export_dir"], "C:\\Kuželky Žďár\\výsledky ligy");
     EXPECT_EQ(autostart_calls, std::vector<bool>{false});

@@ -360,3 +360,22 @@ TEST_F(BrowseServiceTest, PlainFailuresCarryCzechMessages) {
 
 }  // namespace
 }  // namespace zbl
+
+namespace zbl {
+namespace {
+
+TEST_F(BrowseServiceTest, TheAllAccountsRestoreStoresTheActiveSeasonIntoAnAccountWithoutOne) {
+    store.add(PETRA, "Vysocina-2026", "Petra Dvořáková");
+    store.add(JAN, "Husovice-2026", "Jan Novák");  // the active one, no season stored yet
+    Json jan = account_with(JAN);
+    ASSERT_EQ(store.load_selection(jan["id"].get<std::string>())->at("season_id"), nullptr);
+    auto getter = [this](const Json& account) { return password_of(account); };
+    service.fetch_matches_overview_all_accounts(store.list_accounts(), getter, false, jan,
+                                                std::string("Husovice-2026"));
+    auto stored = store.load_selection(jan["id"].get<std::string>());
+    EXPECT_EQ((*stored)["season_id"], 1);
+    EXPECT_NE((*stored)["season_name"], "");
+}
+
+}  // namespace
+}  // namespace zbl

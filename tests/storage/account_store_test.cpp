@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "config/config.hpp"
 #include "base/base64.hpp"
@@ -499,6 +500,52 @@ TEST_F(LegacyMigration, RunsOnlyOnTheDefaultPathAndAnEmptyStore) {
     auto migrated = default_store().list_accounts();
     ASSERT_EQ(migrated.size(), 1u);
     EXPECT_EQ(migrated[0]["email"], "b@x.cz");
+}
+
+}  // namespace
+}  // namespace zbl
+
+namespace zbl {
+namespace {
+
+// Every change that cannot be written leaves the store as the file is: the memory after the failed
+// call equals a fresh store's reading of the untouched file.
+TEST_F(AccountStoreTest, AChangeThatCannotBeWrittenLeavesMemoryAsTheFileIs) {
+    auto s = store();
+    const std::string a = s.add("a@x.cz", "Tajné-1", std::string("A"))["id"].get<std::string>();
+    const std::string b = s.add("b@x.cz", "Tajné-2", std::string("B"))["id"].get<std::string>();
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"set_active", [&] { s.set_active(a); }},
+        {"clear active", [&] { s.set_active(""); }},
+        {"update", [&] { s.update(b, std::string("c@x.cz"), std::string("Nové-3"), std::string("C")); }},
+        {"delete", [&] { s.delete_account(b); }},
+        {"save_selection", [&] { s.save(Json(7), Json(8), Json(9)); }},
+        {"clear_selection", [&] { s.clear(); }},
+        {"add", [&] { s.add("d@x.cz", "Tajné-4"); }},
+    };
+    s.save(Json(1), Json(2), Json(3));
+    const std::string file = read_file(path_);
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        set_atomic_write_hook([](AtomicWriteStep step, const std::filesystem::path& path) {
+            return step == AtomicWriteStep::replace && path.filename() == "accounts.json"
+                       ? std::make_error_code(std::errc::no_space_on_device)
+                       : std::error_code();
+        });
+        try {
+            change();
+            ADD_FAILURE() << "no failure";
+        } catch (const StoreWriteError& e) {
+            EXPECT_EQ(e.user_message(), ACCOUNTS_WRITE_FAILED_TEXT);
+            EXPECT_NE(std::string(e.what()).find("accounts.json"), std::string::npos) << e.what();
+        }
+        set_atomic_write_hook({});
+        EXPECT_EQ(read_file(path_), file);
+        auto fresh = store();
+        EXPECT_EQ(s.list_accounts(), fresh.list_accounts());
+        EXPECT_EQ(s.get_active(), fresh.get_active());
+        EXPECT_EQ(s.get_password(s.get(b)), "Tajné-2");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/files.hpp"
+#include "storage/json_file.hpp"
 #include "storage/settings_store.hpp"
 #include "support/test_support.hpp"
 
@@ -196,6 +198,58 @@ TEST(SettingsStore, DefaultPathIsTheDataDirectory) {
     store.set("csv_directory", "z");
     EXPECT_EQ(SettingsStore(config().SETTINGS_FILE).csv_directory(), "z");
     std::filesystem::remove(config().SETTINGS_FILE);
+}
+
+}  // namespace
+}  // namespace zbl
+
+namespace zbl {
+namespace {
+
+// Counts the replaces of settings.json; with `fail` every one fails as on a full disk.
+class ReplaceCounter {
+public:
+    explicit ReplaceCounter(bool fail = false) {
+        set_atomic_write_hook([this, fail](AtomicWriteStep step, const std::filesystem::path& path) {
+            if (step != AtomicWriteStep::replace || path.filename() != "settings.json") return std::error_code();
+            ++replaces;
+            return fail ? std::make_error_code(std::errc::no_space_on_device) : std::error_code();
+        });
+    }
+    ~ReplaceCounter() { set_atomic_write_hook({}); }
+    int replaces = 0;
+};
+
+TEST(SettingsStore, OneUpdateReplacesTheFileOnceAndAFailedOneLeavesMemoryAsTheFileIs) {
+    TempDir dir;
+    SettingsStore store(dir / "settings.json");
+    store.set("csv_directory", "/stare");
+    {
+        ReplaceCounter counter;
+        store.update({{"csv_directory", "/nove"}, {"autostart", true}, {"load_all_accounts", false}});
+        EXPECT_EQ(counter.replaces, 1);
+    }
+    store.set("csv_directory", "/stare");
+    store.set("autostart", false);
+    store.set("load_all_accounts", true);
+    const std::string restored = read_file(dir / "settings.json");
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "update" : "set");
+        ReplaceCounter full(true);
+        try {
+            if (whole)
+                store.update({{"csv_directory", "/nove"}, {"autostart", true}});
+            else
+                store.set("csv_directory", "/nove");
+            ADD_FAILURE() << "no failure";
+        } catch (const StoreWriteError& e) {
+            EXPECT_EQ(e.user_message(), SETTINGS_WRITE_FAILED_TEXT);
+        }
+        EXPECT_EQ(full.replaces, 1);
+        EXPECT_EQ(read_file(dir / "settings.json"), restored);
+        EXPECT_EQ(store.csv_directory(), "/stare");
+        EXPECT_FALSE(store.autostart());
+    }
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(AccountScreens, TheDeleteConfirmationNamesTheAccountAndOnlyItsButtonDelet
 
     tap(find_button(accounts->cards()[1], QStringLiteral("Smazat")));
     tap(find_button(accounts->delete_dialog()->card(), QStringLiteral("Smazat")));
-    test::process_events();
+    ASSERT_TRUE(wait([&] { return accounts->cards().size() == 1; }));
     EXPECT_FALSE(context.account_store().get(petra));
     EXPECT_EQ(accounts->cards().size(), 1);
     EXPECT_EQ(accounts->status_label()->text(), QStringLiteral("1 účtů"));

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "ui/buttons.hpp"
+#include "ui/guarded_edge.hpp"
 
 namespace zbl::test {
 
@@ -16,10 +17,15 @@ class QtEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
+        app_ = std::make_unique<ui::GuardedApplication>(argc_, argv_);
+        // Outside a shell (which shows the error box) a failure at the UI edge fails the test.
+        ui::set_edge_failure_handler([](std::string_view where, const std::exception_ptr&) {
+            ADD_FAILURE() << "failure at the UI edge: " << where;
+        });
     }
     void TearDown() override {
         process_events();
+        ui::set_edge_failure_handler({});
         app_.reset();
     }
 
@@ -27,7 +33,7 @@ private:
     int argc_ = 1;
     char name_[8] = "zbl-ui";
     char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<ui::GuardedApplication> app_;
 };
 
 [[maybe_unused]] testing::Environment* const qt_environment = testing::AddGlobalTestEnvironment(new QtEnvironment);

@@ -30,6 +30,11 @@ public:
         if (it != targets.end()) it->second->set_status(QString::fromStdString(text));
         RecordingUi::set_status(screen, std::move(text));
     }
+    void refresh(Screen screen) override {
+        auto it = targets.find(screen);
+        if (it != targets.end()) it->second->refresh();
+        RecordingUi::refresh(screen);
+    }
     std::map<Screen, ui::ScreenBase*> targets;
 };
 

@@ -82,6 +82,7 @@ TEST_F(SettingsScreenTest, SaveWritesWhatTheRowsShow) {
     press(screen->all_accounts_row());
     press(screen->updates_row());
     press(screen->save_button());
+    ASSERT_TRUE(wait_until([&] { return !ui.messages.empty(); }));
     const Json file = stored_file();
     EXPECT_EQ(file["csv_directory"], console.string());
     EXPECT_EQ(file["players_export_dir"], console.string());

@@ -166,10 +166,8 @@ void AccountsScreen::confirm_delete(const std::string& account_id, const QString
     card->box()->addLayout(button_row({cancel, confirm}, 42));
     connect(cancel, &Pressable::activated, dialog, [dialog] { dialog->close_dialog(); });
     connect(confirm, &Pressable::activated, dialog, [this, dialog, account_id] {
-        dialog->close_then([this, account_id] {
-            flow_.remove(account_id);
-            refresh();
-        });
+        // The flow rebuilds the list once the file has been written.
+        dialog->close_then([this, account_id] { flow_.remove(account_id); });
     });
     delete_dialog_ = dialog;
     dialog->open(cancel);

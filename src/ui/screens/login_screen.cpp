@@ -98,7 +98,8 @@ LoginScreen::LoginScreen(const ScreenDeps& deps, QWidget* parent)
             if (save_->isEnabled()) emit save_->activated();
         });
 
-    flow_.set_listener({[this](const LoginForm& f) { show_form(f); }, [this] { show_state(); }});
+    flow_.set_listener(
+        {[this](const LoginForm& f) { show_form(f); }, [this] { show_state(); }, [this] { password_->clear(); }});
     show_form(flow_.form());
     show_state();
 }

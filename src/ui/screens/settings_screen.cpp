@@ -115,8 +115,11 @@ SettingsScreen::SettingsScreen(ScreenDeps deps, SettingsFlowOptions options, QWi
     connect(save_, &Pressable::activated, this, [this] { on_save(); });
 }
 
-void SettingsScreen::on_enter() {
-    const SettingsForm stored = flow_.enter();
+void SettingsScreen::on_enter() { show_form(flow_.enter()); }
+
+void SettingsScreen::refresh() { show_form(flow_.stored_form()); }
+
+void SettingsScreen::show_form(const SettingsForm& stored) {
     folder_->setText(q(stored.csv_directory));
     interval_->set_text(q(flow_.interval_text()));
     update_url_->set_text(q(flow_.update_url()));

@@ -25,6 +25,8 @@ public:
     explicit SettingsScreen(ScreenDeps deps, SettingsFlowOptions options = {}, QWidget* parent = nullptr);
 
     void on_enter() override;
+    // Shows the form as stored (after a save that could not be written).
+    void refresh() override;
     void set_status(const QString& text) override;
 
     SettingsFlow& flow() { return flow_; }
@@ -37,6 +39,7 @@ public:
 
     // The form as it stands.
     SettingsForm form() const;
+    void show_form(const SettingsForm& stored);
 
     QString status_text() const;
     StyledTextInput* folder_input() const { return folder_; }
