@@ -16,3 +16,4 @@ find_library(ZBL_UTF8PROC_LIBRARY NAMES utf8proc REQUIRED)
 add_library(PkgConfig::UTF8PROC INTERFACE IMPORTED)
 target_include_directories(PkgConfig::UTF8PROC SYSTEM INTERFACE "${ZBL_UTF8PROC_INCLUDE_DIR}")
 target_link_libraries(PkgConfig::UTF8PROC INTERFACE "${ZBL_UTF8PROC_LIBRARY}")
+

@@ -4,10 +4,23 @@
 
 #include <cerrno>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
+
 #include "base/text.hpp"
 
 namespace zbl {
 namespace {
+
+// The socket error codes curl reports as the OS error: Winsock's on Windows.
+#ifdef _WIN32
+constexpr long REFUSED = WSAECONNREFUSED, UNREACHABLE = WSAENETUNREACH, TIMED_OUT = WSAETIMEDOUT, RESET = WSAECONNRESET,
+               BROKEN = WSAECONNABORTED;
+#else
+constexpr long REFUSED = ECONNREFUSED, UNREACHABLE = ENETUNREACH, TIMED_OUT = ETIMEDOUT, RESET = ECONNRESET,
+               BROKEN = EPIPE;
+#endif
 
 struct FailureCase {
     CURLcode code;
@@ -22,15 +35,15 @@ TEST(DescribeCurlFailure, NamesAndTypesTheKindOfEveryFailure) {
         {CURLE_COULDNT_RESOLVE_HOST, 0, "Could not resolve host: nikde.invalid", "failed to resolve",
          TransportKind::resolve},
         {CURLE_COULDNT_RESOLVE_PROXY, 0, "", "failed to resolve", TransportKind::resolve},
-        {CURLE_COULDNT_CONNECT, ECONNREFUSED, "Failed to connect to 127.0.0.1 port 9", "connection refused",
+        {CURLE_COULDNT_CONNECT, REFUSED, "Failed to connect to 127.0.0.1 port 9", "connection refused",
          TransportKind::connect},
-        {CURLE_COULDNT_CONNECT, ENETUNREACH, "", "network is unreachable", TransportKind::connect},
-        {CURLE_COULDNT_CONNECT, ETIMEDOUT, "", "timed out", TransportKind::timeout},
+        {CURLE_COULDNT_CONNECT, UNREACHABLE, "", "network is unreachable", TransportKind::connect},
+        {CURLE_COULDNT_CONNECT, TIMED_OUT, "", "timed out", TransportKind::timeout},
         {CURLE_COULDNT_CONNECT, 0, "", "failed to establish a new connection", TransportKind::connect},
         {CURLE_OPERATION_TIMEDOUT, 0, "Operation too slow. Less than 1 bytes/sec", "timed out", TransportKind::timeout},
-        {CURLE_RECV_ERROR, ECONNRESET, "Recv failure: Connection reset by peer", "connection aborted",
+        {CURLE_RECV_ERROR, RESET, "Recv failure: Connection reset by peer", "connection aborted",
          TransportKind::connect},
-        {CURLE_SEND_ERROR, EPIPE, "", "connection aborted", TransportKind::connect},
+        {CURLE_SEND_ERROR, BROKEN, "", "connection aborted", TransportKind::connect},
         {CURLE_GOT_NOTHING, 0, "Empty reply from server", "connection aborted", TransportKind::connect},
         {CURLE_PARTIAL_FILE, 0, "", "connection aborted", TransportKind::connect},
         {CURLE_WEIRD_SERVER_REPLY, 0, "", "connection aborted", TransportKind::connect},

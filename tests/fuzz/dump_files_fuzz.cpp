@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/crypto.hpp"
 #include "base/text.hpp"
 #include "base/utf8_path.hpp"
 #include "live/csv_reader.hpp"
@@ -25,9 +26,9 @@ void check(bool condition) {
 
 const std::filesystem::path& folder() {
     static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zbl-dump-fuzz-XXXXXX").string();
-        check(::mkdtemp(pattern.data()) != nullptr);
-        return std::filesystem::path(pattern);
+        auto dir = std::filesystem::temp_directory_path() / ("zbl-dump-fuzz-" + zbl::hex_lower(zbl::random_bytes(6)));
+        check(std::filesystem::create_directory(dir));
+        return dir;
     }();
     return dir;
 }

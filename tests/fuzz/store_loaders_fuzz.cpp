@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include "app/account_display.hpp"
+#ifdef _WIN32
+#include "platform/password_protection.hpp"
+#else
 #include "platform/user_key_protection.hpp"
+#endif
 #include "storage/account_store.hpp"
 #include "storage/settings_store.hpp"
 
@@ -53,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)settings.get("version");
     settings.set("csv_directory", "x", /*persist=*/false);
 
+#ifdef _WIN32
+    AccountStore accounts(accounts_path, user_password_protection(dir));
+#else
     AccountStore accounts(accounts_path, key_file_protection(dir / "password.key"));
+#endif
     for (const auto& account : accounts.list_accounts()) {
         (void)accounts.get_password(account);
         (void)display_lines(account);

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -18,9 +20,21 @@ using Throws = std::vector<std::optional<int>>;
 constexpr std::optional<int> NT = std::nullopt;  // not thrown
 
 void set_mtime(const fs::path& path, double seconds) {
+#ifdef _WIN32
+    // MinGW's std::filesystem sets whole seconds only.
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ULARGE_INTEGER ticks;
+    ticks.QuadPart = static_cast<unsigned long long>(seconds * 1e7) + 116444736000000000ULL;
+    FILETIME when{ticks.LowPart, ticks.HighPart};
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &when));
+    CloseHandle(file);
+#else
     const auto sys = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds)));
     fs::last_write_time(path, std::chrono::file_clock::from_sys(sys));
+#endif
 }
 
 struct LineCase {

@@ -169,6 +169,9 @@ SvgRasterizer writing_rasterizer(std::vector<std::string>& calls, std::string by
 }
 
 TEST(LogoConversionChain, FallsBackToTheInProcessRendererWhenTheCommandFails) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the failing command is /bin/false";
+#endif
     test::TempDir dir;
     test::LogCapture log;
     test::write_file(dir / "a.svg", "<svg/>");

@@ -1,8 +1,7 @@
 // Accounts, access tokens and the refresh-cookie sessions of the stand-in service.
-#include <openssl/rand.h>
-
 #include <stdexcept>
 
+#include "base/crypto.hpp"
 #include "base/text.hpp"
 #include "service.hpp"
 #include "service_util.hpp"
@@ -19,19 +18,7 @@ constexpr int ERROR_JWT_MISSING = 1013;
 constexpr int ERROR_REFRESH_TOKEN_INVALID = 1018;
 constexpr int ERROR_ROLE_NOT_ALLOWED = 1020;
 
-std::string random_hex(size_t bytes) {
-    std::vector<unsigned char> buffer(bytes);
-    if (RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) {
-        throw std::runtime_error("RAND_bytes failed");
-    }
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : buffer) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
+std::string random_hex(size_t bytes) { return hex_lower(random_bytes(bytes)); }
 
 Json validation_error(const std::string& field, const std::string& message) {
     Json body = error_reply(400, ERROR_BAD_REQUEST, "Bad Request", "Validation failed.").body.value();
