@@ -188,6 +188,9 @@ TEST(LogoConversionChain, FallsBackToTheInProcessRendererWhenTheCommandFails) {
 }
 
 TEST(LogoConversionChain, ADocumentThatBreaksABoundReachesNoFurtherConverter) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the converters are /bin/true and a shell script";
+#endif
     test::TempDir dir;
     test::LogCapture log;
     test::write_file(dir / "bomb.svg", test::entity_bomb_svg(10'000, 1000));
