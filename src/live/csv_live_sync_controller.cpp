@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "live/push_journal.hpp"
 #include "services/error_reporting.hpp"
 #include "config/config.hpp"
 
@@ -176,23 +175,19 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
         } end_on_exit{sync};
 
         const std::shared_ptr<const MatchDetail> detail = detail_provider ? detail_provider() : nullptr;
-        TickOutcome outcome = tick_work.run(detail, sync);
-        record_in_journal(outcome);
-        return outcome;
+        return tick_work.run(detail, sync, open_journal());
     }
 
-    // Background thread, outside the sync's lock; a journal that cannot be written never stops a tick.
-    void record_in_journal(const TickOutcome& outcome) {
-        if (!journal_options) return;
-        const std::optional<PushJournalEntry> entry = push_journal_entry(outcome);
-        if (!entry) return;
+    // Background thread; a journal that cannot be opened never stops a tick.
+    UploadJournal* open_journal() {
+        if (!journal_options) return nullptr;
         try {
             if (!journal)
                 journal = std::make_unique<UploadJournal>(std::to_string(match_id), wall_clock, *journal_options);
-            journal->append(*entry);
         } catch (const std::exception& e) {
             zbl_log_exc("upload journal selhal", &e);
         }
+        return journal.get();
     }
 
     void handle_outcome(const TickOutcome& outcome) {

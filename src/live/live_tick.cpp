@@ -4,6 +4,7 @@
 
 #include "config/config.hpp"
 #include "live/csv_scan.hpp"
+#include "live/push_journal.hpp"
 
 namespace zbl {
 
@@ -39,7 +40,8 @@ LiveTick::Mapping LiveTick::map_dump(const std::string& text) const {
     return mapping;
 }
 
-TickOutcome LiveTick::run(const std::shared_ptr<const MatchDetail>& detail, LiveResultsSync& sync) {
+TickOutcome LiveTick::run(const std::shared_ptr<const MatchDetail>& detail, LiveResultsSync& sync,
+                          UploadJournal* journal) {
     use_detail(detail);
     for (int i = 0; i < 2; ++i) read_dump_state(paths_[i], fresh_[i]);
     reused_ = mapping_ && fresh_[0] == last_[0] && fresh_[1] == last_[1];
@@ -61,13 +63,22 @@ TickOutcome LiveTick::run(const std::shared_ptr<const MatchDetail>& detail, Live
         }
     }
     const Mapping& mapping = *mapping_;
-    outcome.result = sync.push_home_away(mapping.entries->home, mapping.entries->away);
     outcome.source = mapping.chosen == 0 ? CSV_FILENAME_A : CSV_FILENAME_B;
     outcome.source_mtime = last_[mapping.chosen].mtime;
     outcome.warnings = mapping.entries->warnings;
     outcome.fallback_used = mapping.fallback_used;
     outcome.display_rows = mapping.display_rows;
     outcome.entries = mapping.entries;
+    SendListener on_send;
+    if (journal) {
+        const TickSource source{outcome.source, outcome.source_mtime, static_cast<int>(outcome.warnings.size())};
+        on_send = [journal, source](const SendAttempt& attempt) {
+            journal->append(attempt_journal_entry(attempt, source));
+        };
+    }
+    outcome.result = sync.push_home_away(mapping.entries->home, mapping.entries->away, false, on_send);
+    if (journal)
+        if (auto entry = push_journal_entry(outcome)) journal->append(*entry);
     return outcome;
 }
 

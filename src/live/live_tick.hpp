@@ -12,6 +12,7 @@
 #include "live/csv_mapping.hpp"
 #include "live/csv_reader.hpp"
 #include "live/live_results_sync.hpp"
+#include "storage/upload_journal.hpp"
 
 namespace zbl {
 
@@ -33,8 +34,10 @@ public:
     explicit LiveTick(const std::string& csv_directory);
 
     // One tick at a time: the caller holds the sync's in-flight mark. A dump failure comes back in
-    // the outcome; failures of the push other than its own results pass through.
-    TickOutcome run(const std::shared_ptr<const MatchDetail>& detail, LiveResultsSync& sync);
+    // the outcome; failures of the push other than its own results pass through. With `journal`,
+    // each PUT is recorded there before it goes out, and the push's outcome after.
+    TickOutcome run(const std::shared_ptr<const MatchDetail>& detail, LiveResultsSync& sync,
+                    UploadJournal* journal = nullptr);
 
     // Whether the last run reused the mapping of the one before (both dumps and the detail the same).
     bool last_run_reused() const { return reused_; }

@@ -22,6 +22,19 @@ JournalOutcome journal_outcome(const PushResult& result) {
 
 }  // namespace
 
+PushJournalEntry attempt_journal_entry(const SendAttempt& attempt, const TickSource& source) {
+    PushJournalEntry entry;
+    entry.outcome = JournalOutcome::attempt;
+    entry.if_match = attempt.if_match;
+    entry.fingerprint = attempt.fingerprint;
+    entry.idempotency_keys = {attempt.idempotency_key};
+    if (!source.source.empty()) entry.source = source.source;
+    entry.source_mtime = source.source_mtime;
+    entry.warnings = source.warnings;
+    entry.body = attempt.body;
+    return entry;
+}
+
 std::optional<PushJournalEntry> push_journal_entry(const TickOutcome& outcome) {
     if (!outcome.result) return std::nullopt;
     const PushResult& result = *outcome.result;
@@ -36,6 +49,7 @@ std::optional<PushJournalEntry> push_journal_entry(const TickOutcome& outcome) {
     entry.source_mtime = outcome.source_mtime;
     entry.warnings = static_cast<int>(outcome.warnings.size());
     entry.error = result.error;
+    entry.idempotency_keys = result.idempotency_keys;
     // The journal keeps a body only for pushes that sent, simulated or tried to, and only on change.
     if (result.payload && !result.skipped) entry.body = *result.payload;
     return entry;

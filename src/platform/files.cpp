@@ -68,6 +68,12 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path, si
     return std::move(read.bytes);
 }
 
+void write_file_atomic(const std::filesystem::path& path, std::string_view bytes, FileAccess access) {
+    AtomicFileWriter writer(path, access);
+    writer.write(bytes);
+    writer.commit();
+}
+
 size_t remove_stale_temp_files(const std::filesystem::path& path, std::chrono::seconds min_age) {
     auto folder = path.parent_path();
     if (folder.empty()) folder = ".";

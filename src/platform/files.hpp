@@ -67,6 +67,52 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path, si
 void write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                        FileAccess access = FileAccess::standard);
 
+// Builds a file's replacement piece by piece, as write_file_atomic does it whole: a temporary file
+// of the same name pattern beside it (so remove_stale_temp_files finds one a killed writer left),
+// flushed to disk before the one-step replace. Missing folders are created. Destroyed before
+// `commit`, the temporary file is removed and the file stays as it was. Throws std::system_error
+// naming the path on any failure.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::filesystem::path path, FileAccess access = FileAccess::standard);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(std::string_view bytes);
+    // What was written so far reaches the disk, so that `commit` has only the rest to flush.
+    void flush();
+    // Flushes, closes and puts the new content in the file's place in one step.
+    void commit();
+    const std::filesystem::path& temp_path() const { return temp_; }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path temp_;
+    std::intptr_t handle_ = -1;  // the OS's descriptor or handle of the temporary file; -1 once closed
+    bool committed_ = false;
+};
+
+// A regular file read in pieces, at any offset: opened and checked as read_regular_file does, and
+// on Windows shared for reading, writing and deleting, so appends go on while it is read.
+class FileChunkReader {
+public:
+    explicit FileChunkReader(const std::filesystem::path& path);
+    ~FileChunkReader();
+    FileChunkReader(const FileChunkReader&) = delete;
+    FileChunkReader& operator=(const FileChunkReader&) = delete;
+
+    // ok, or why nothing can be read; `size` and `mtime` are the opened file's at the open.
+    const FileReadOutcome& outcome() const { return outcome_; }
+    // Up to `count` bytes from `offset`; fewer only at the end of the file. Throws std::system_error.
+    size_t read_at(std::uintmax_t offset, char* data, size_t count);
+
+private:
+    std::filesystem::path path_;
+    FileReadOutcome outcome_;
+    std::intptr_t handle_ = -1;
+};
+
 // Removes the temporary files write_file_atomic left beside `path` when a writer was killed: only
 // names of exactly its pattern, only in `path`'s folder, only those last modified at least
 // `min_age` ago (a younger one may belong to a writer that is still running). Returns how many

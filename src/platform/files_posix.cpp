@@ -87,15 +87,13 @@ void sync_folder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
-}  // namespace
-
-FileReadOutcome read_regular_file_into(const std::filesystem::path& path, size_t max_bytes, std::string& bytes) {
-    bytes.clear();
-    FileReadOutcome result;
+// Opens `path` for reading and checks the opened descriptor: `result` says ok (with size and time)
+// or why not; the descriptor is returned only when ok.
+detail::UniqueFd open_regular(const std::filesystem::path& path, FileReadOutcome& result) {
     auto failed = [&](FileReadStatus status, int err) {
         result.status = status;
         result.error = std::error_code(err, std::generic_category());
-        return result;
+        return detail::UniqueFd(-1);
     };
     if (path.empty()) return failed(FileReadStatus::missing, ENOENT);
     // Non-blocking: opening a FIFO without a writer returns at once instead of waiting for good.
@@ -109,6 +107,22 @@ FileReadOutcome read_regular_file_into(const std::filesystem::path& path, size_t
     if (!S_ISREG(st.st_mode)) return failed(FileReadStatus::not_regular, 0);
     result.size = static_cast<std::uintmax_t>(st.st_size);
     result.mtime = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+    result.status = FileReadStatus::ok;
+    return fd;
+}
+
+}  // namespace
+
+FileReadOutcome read_regular_file_into(const std::filesystem::path& path, size_t max_bytes, std::string& bytes) {
+    bytes.clear();
+    FileReadOutcome result;
+    auto failed = [&](FileReadStatus status, int err) {
+        result.status = status;
+        result.error = std::error_code(err, std::generic_category());
+        return result;
+    };
+    detail::UniqueFd fd = open_regular(path, result);
+    if (!result) return result;
     if (result.size > max_bytes) return failed(FileReadStatus::too_large, 0);
 
     int read_error = 0;
@@ -138,25 +152,56 @@ bool restrict_to_owner(const std::filesystem::path& path) {
     return ::fchmod(fd.get(), st.st_mode & 0700) == 0;
 }
 
-void write_file_atomic(const std::filesystem::path& path, std::string_view bytes, FileAccess access) {
-    auto folder = path.parent_path();
-    if (folder.empty()) folder = ".";
-    make_folder(folder, access);
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, FileAccess access)
+    : path_(std::move(path)), temp_(detail::temp_file_for(path_)) {
+    auto folder = path_.parent_path();
+    make_folder(folder.empty() ? "." : folder, access);
+    handle_ = create_temp(temp_, access == FileAccess::owner_only ? 0600 : 0666);
+}
 
-    auto temp = detail::temp_file_for(path);
-    int fd = create_temp(temp, access == FileAccess::owner_only ? 0600 : 0666);
-    try {
-        write_all(fd, bytes, temp);
-        // On disk before the rename makes it the file: else a crash can leave the name with no content.
-        flush(fd, temp);
-        close_temp(fd, temp);
-        replace(temp, path);
-    } catch (...) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        throw;
+AtomicFileWriter::~AtomicFileWriter() {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    if (!committed_) ::unlink(temp_.c_str());
+}
+
+void AtomicFileWriter::write(std::string_view bytes) { write_all(static_cast<int>(handle_), bytes, temp_); }
+
+void AtomicFileWriter::flush() { zbl::flush(static_cast<int>(handle_), temp_); }
+
+void AtomicFileWriter::commit() {
+    // On disk before the rename makes it the file: else a crash can leave the name with no content.
+    flush();
+    int fd = static_cast<int>(handle_);
+    handle_ = -1;
+    close_temp(fd, temp_);
+    replace(temp_, path_);
+    committed_ = true;
+    auto folder = path_.parent_path();
+    sync_folder(folder.empty() ? "." : folder);
+}
+
+FileChunkReader::FileChunkReader(const std::filesystem::path& path) : path_(path) {
+    handle_ = open_regular(path_, outcome_).release();
+}
+
+FileChunkReader::~FileChunkReader() {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+size_t FileChunkReader::read_at(std::uintmax_t offset, char* data, size_t count) {
+    if (handle_ < 0) fail(EBADF, "cannot read", path_);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(static_cast<int>(handle_), data + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, "cannot read", path_);
+        }
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
     }
-    sync_folder(folder);
+    return done;
 }
 
 }  // namespace zbl

@@ -41,15 +41,13 @@ double unix_seconds(FILETIME time) {
     return (static_cast<double>(ticks.QuadPart) - static_cast<double>(EPOCH_OFFSET)) / 1e7;
 }
 
-}  // namespace
-
-FileReadOutcome read_regular_file_into(const std::filesystem::path& path, size_t max_bytes, std::string& bytes) {
-    bytes.clear();
-    FileReadOutcome result;
+// Opens `path` for reading and checks the opened handle: `result` says ok (with size and time) or
+// why not; the handle is returned only when ok.
+detail::UniqueHandle open_regular(const std::filesystem::path& path, FileReadOutcome& result) {
     auto failed = [&](FileReadStatus status, DWORD err) {
         result.status = status;
         result.error = std::error_code(static_cast<int>(err), std::system_category());
-        return result;
+        return detail::UniqueHandle();
     };
     if (path.empty()) return failed(FileReadStatus::missing, ERROR_FILE_NOT_FOUND);
     // Fully shared: the scoring console may write, rename or delete the file while we read it.
@@ -70,6 +68,22 @@ FileReadOutcome read_regular_file_into(const std::filesystem::path& path, size_t
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return failed(FileReadStatus::not_regular, 0);
     result.size = (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     result.mtime = unix_seconds(info.ftLastWriteTime);
+    result.status = FileReadStatus::ok;
+    return file;
+}
+
+}  // namespace
+
+FileReadOutcome read_regular_file_into(const std::filesystem::path& path, size_t max_bytes, std::string& bytes) {
+    bytes.clear();
+    FileReadOutcome result;
+    auto failed = [&](FileReadStatus status, DWORD err) {
+        result.status = status;
+        result.error = std::error_code(static_cast<int>(err), std::system_category());
+        return result;
+    };
+    detail::UniqueHandle file = open_regular(path, result);
+    if (!result) return result;
     if (result.size > max_bytes) return failed(FileReadStatus::too_large, 0);
 
     DWORD read_error = 0;
@@ -91,45 +105,86 @@ FileReadOutcome read_regular_file_into(const std::filesystem::path& path, size_t
 // The user's profile folders are private already; nothing to tighten.
 bool restrict_to_owner(const std::filesystem::path&) { return false; }
 
-void write_file_atomic(const std::filesystem::path& path, std::string_view bytes, FileAccess) {
-    // The user's profile folders are private already; FileAccess::owner_only needs nothing more here.
-    auto folder = path.parent_path();
+// The user's profile folders are private already; FileAccess::owner_only needs nothing more here.
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, FileAccess)
+    : path_(std::move(path)), temp_(detail::temp_file_for(path_)) {
+    auto folder = path_.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) throw std::system_error(ec, "cannot create folder " + display(folder));
+    if (DWORD err = injected(AtomicWriteStep::create, temp_)) fail(err, "cannot create", temp_);
+    HANDLE file = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) fail(GetLastError(), "cannot create", temp_);
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+}
 
-    auto temp = detail::temp_file_for(path);
-    if (DWORD err = injected(AtomicWriteStep::create, temp)) fail(err, "cannot create", temp);
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) fail(GetLastError(), "cannot create", temp);
-    try {
-        if (DWORD err = injected(AtomicWriteStep::write, temp)) fail(err, "cannot write", temp);
-        while (!bytes.empty()) {
-            DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
-            DWORD written = 0;
-            if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) fail(GetLastError(), "cannot write", temp);
-            bytes.remove_prefix(written);
-        }
-        // On disk before the replace makes it the file.
-        if (DWORD err = injected(AtomicWriteStep::flush, temp)) fail(err, "cannot flush", temp);
-        if (!FlushFileBuffers(file)) fail(GetLastError(), "cannot flush", temp);
-        DWORD close_err = injected(AtomicWriteStep::close, temp);
-        CloseHandle(file);
-        file = INVALID_HANDLE_VALUE;
-        if (close_err) fail(close_err, "cannot close", temp);
-        if (DWORD err = injected(AtomicWriteStep::replace, path)) fail(err, "cannot replace", path);
-        bool replaced = false;
-        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            replaced = ReplaceFileW(path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                    nullptr) != 0;
-        if (!replaced && !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            fail(GetLastError(), "cannot replace", path);
-    } catch (...) {
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-        DeleteFileW(temp.c_str());
-        throw;
+AtomicFileWriter::~AtomicFileWriter() {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    if (!committed_) DeleteFileW(temp_.c_str());
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+    if (DWORD err = injected(AtomicWriteStep::write, temp_)) fail(err, "cannot write", temp_);
+    while (!bytes.empty()) {
+        DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data(), chunk, &written, nullptr))
+            fail(GetLastError(), "cannot write", temp_);
+        bytes.remove_prefix(written);
     }
+}
+
+void AtomicFileWriter::flush() {
+    if (DWORD err = injected(AtomicWriteStep::flush, temp_)) fail(err, "cannot flush", temp_);
+    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle_))) fail(GetLastError(), "cannot flush", temp_);
+}
+
+void AtomicFileWriter::commit() {
+    // On disk before the replace makes it the file.
+    flush();
+    DWORD close_err = injected(AtomicWriteStep::close, temp_);
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+    if (close_err) fail(close_err, "cannot close", temp_);
+    if (DWORD err = injected(AtomicWriteStep::replace, path_)) fail(err, "cannot replace", path_);
+    bool replaced = false;
+    if (GetFileAttributesW(path_.c_str()) != INVALID_FILE_ATTRIBUTES)
+        replaced =
+            ReplaceFileW(path_.c_str(), temp_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+    if (!replaced && !MoveFileExW(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        fail(GetLastError(), "cannot replace", path_);
+    committed_ = true;
+}
+
+FileChunkReader::FileChunkReader(const std::filesystem::path& path) : path_(path) {
+    HANDLE file = open_regular(path_, outcome_).release();
+    handle_ = file ? reinterpret_cast<std::intptr_t>(file) : -1;
+}
+
+FileChunkReader::~FileChunkReader() {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+size_t FileChunkReader::read_at(std::uintmax_t offset, char* data, size_t count) {
+    if (handle_ == -1) fail(ERROR_INVALID_HANDLE, "cannot read", path_);
+    size_t done = 0;
+    while (done < count) {
+        OVERLAPPED at{};
+        const std::uintmax_t from = offset + done;
+        at.Offset = static_cast<DWORD>(from & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(from >> 32);
+        const auto want = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(handle_), data + done, want, &got, &at)) {
+            const DWORD err = GetLastError();
+            if (err == ERROR_HANDLE_EOF) break;
+            fail(err, "cannot read", path_);
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
 }
 
 }  // namespace zbl

@@ -14,7 +14,14 @@ public:
     }
     UniqueHandle(const UniqueHandle&) = delete;
     UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
     HANDLE get() const { return handle_; }
+    // Hands the handle over; this object then closes nothing.
+    HANDLE release() {
+        HANDLE handle = handle_;
+        handle_ = nullptr;
+        return handle;
+    }
     bool valid() const { return handle_ && handle_ != INVALID_HANDLE_VALUE; }
 
 private:

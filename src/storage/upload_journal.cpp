@@ -17,6 +17,7 @@
 #include "base/utf8_path.hpp"
 #include "platform/append_file.hpp"
 #include "platform/files.hpp"
+#include "storage/journal_lines.hpp"
 
 namespace zbl {
 
@@ -29,6 +30,7 @@ struct OutcomeName {
 };
 
 constexpr OutcomeName OUTCOMES[] = {
+    {JournalOutcome::attempt, "attempt", "Odesílání bez zaznamenané odpovědi – server je mohl přijmout"},
     {JournalOutcome::sent, "sent", "Odesláno"},
     {JournalOutcome::conflict_resolved, "conflict_resolved", "Odesláno po konfliktu verzí (412)"},
     {JournalOutcome::simulated, "simulated", "Simulace odeslání (nic neodesláno)"},
@@ -49,11 +51,24 @@ bool is_skip(JournalOutcome outcome) {
            outcome == JournalOutcome::skipped_auth_failed;
 }
 
-// Every journal of the process: an append never lands between a compaction's read and its replace.
+// Every journal of the process: an append never lands between a compaction's last read and its
+// replace.
 std::mutex& journal_mutex() {
     static std::mutex mutex;
     return mutex;
 }
+
+// One compaction at a time in the process, so two writers of one match never compact it together.
+std::mutex& compaction_turn() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The end of a journal read at a restart for its last body: bodies are written on change, so a
+// body further back only means that the next one is written again.
+constexpr size_t TAIL_SCAN_BYTES = 256 * 1024;
+// A line longer than this is never a skip record: compaction copies it without reading it.
+constexpr size_t COMPACT_LINE_BYTES = 64 * 1024;
 
 // --- local time -------------------------------------------------------------------------------
 
@@ -144,6 +159,7 @@ std::string record_line(const JournalRecord& record) {
     put("source_mtime", push.source_mtime);
     line["warnings"] = push.warnings;
     put("error", push.error);
+    if (!push.idempotency_keys.empty()) line["idempotency_keys"] = push.idempotency_keys;
     put("body", push.body);
     return json_dump(line) + "\n";
 }
@@ -180,40 +196,50 @@ std::optional<JournalRecord> parse_record(std::string_view text) {
     if (const Json* warnings = json_member(*line, "warnings"))
         push.warnings = static_cast<int>(json_to_int(*warnings).value_or(0));
     push.error = text_member(*line, "error");
+    if (const Json* keys = json_member(*line, "idempotency_keys"); keys && keys->is_array())
+        for (const Json& key : *keys)
+            if (key.is_string()) push.idempotency_keys.push_back(key.get<std::string>());
     if (const Json* body = json_member(*line, "body"); body && body->is_object()) push.body = *body;
     return record;
 }
 
-// The records of a journal's text in file order; damaged lines are logged and skipped.
-std::vector<JournalRecord> parse_journal_text(std::string_view text, const std::filesystem::path& path) {
+// The records of `path` in file order, read piece by piece from `begin` to the end it had when it
+// was opened; damaged lines are logged and skipped. A read that fails keeps what came before it.
+std::vector<JournalRecord> read_records_in_file_order(const std::filesystem::path& path, std::uintmax_t begin = 0) {
     std::vector<JournalRecord> records;
+    FileChunkReader reader(path);
+    if (!reader.outcome()) {
+        if (reader.outcome().status != FileReadStatus::missing) zbl_log("Žurnál {0} nelze přečíst", path_to_utf8(path));
+        return records;
+    }
+    LineStream lines(reader, begin, reader.outcome().size, JOURNAL_MAX_LINE_BYTES);
+    LineStream::Piece piece;
     size_t line_number = 0;
-    while (!text.empty()) {
-        ++line_number;
-        size_t end = text.find('\n');
-        bool cut = end == std::string_view::npos;
-        std::string_view line = text.substr(0, cut ? text.size() : end);
-        text.remove_prefix(cut ? text.size() : end + 1);
-        if (trim(line).empty()) continue;
-        if (auto record = parse_record(line)) {
-            records.push_back(std::move(*record));
-        } else {
-            zbl_log("Žurnál {0}: poškozený řádek {1} přeskočen{2}", path_to_utf8(path), line_number,
-                    cut ? " (neukončený, nejspíš přerušený zápis)" : "");
+    bool skip_first = begin > 0;  // reading from the middle: the first line may be a part of one
+    try {
+        while (lines.next(piece)) {
+            if (piece.first) ++line_number;
+            if (skip_first) {
+                skip_first = !piece.last;
+                continue;
+            }
+            if (!piece.first || !piece.last) {
+                if (piece.first)
+                    zbl_log("Žurnál {0}: příliš dlouhý řádek {1} přeskočen", path_to_utf8(path), line_number);
+                continue;
+            }
+            if (trim(piece.text).empty()) continue;
+            if (auto record = parse_record(piece.text)) {
+                records.push_back(std::move(*record));
+            } else {
+                zbl_log("Žurnál {0}: poškozený řádek {1} přeskočen{2}", path_to_utf8(path), line_number,
+                        piece.terminated ? "" : " (neukončený, nejspíš přerušený zápis)");
+            }
         }
+    } catch (const std::exception& exc) {
+        zbl_log_exc("Žurnál: čtení selhalo, zobrazuji záznamy do místa chyby", &exc);
     }
     return records;
-}
-
-std::vector<JournalRecord> read_records_in_file_order(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return {};
-    auto text = read_whole_file(path, JOURNAL_MAX_READ_BYTES);
-    if (!text) {
-        zbl_log("Žurnál {0} nelze přečíst", path_to_utf8(path));
-        return {};
-    }
-    return parse_journal_text(*text, path);
 }
 
 bool same_run(const JournalRecord& earlier, const JournalRecord& later) {
@@ -242,6 +268,31 @@ std::vector<JournalRecord> fold_runs(std::vector<JournalRecord> records) {
 }
 
 bool may_carry_body(JournalOutcome outcome) { return !is_skip(outcome); }
+
+// Folds each attempt into the outcome that names its Idempotency-Key: the outcome takes the body
+// of its own attempt when it carries none. An attempt no outcome names stays as it is.
+std::vector<JournalRecord> fold_attempts(std::vector<JournalRecord> records) {
+    constexpr size_t LOOK_BACK = 16;  // an outcome follows its attempts closely
+    std::vector<bool> answered(records.size(), false);
+    for (size_t i = 0; i < records.size(); ++i) {
+        PushJournalEntry& outcome = records[i].push;
+        if (outcome.outcome == JournalOutcome::attempt || is_skip(outcome.outcome)) continue;
+        for (size_t j = i; j-- > 0 && i - j <= LOOK_BACK;) {
+            PushJournalEntry& attempt = records[j].push;
+            if (attempt.outcome != JournalOutcome::attempt || attempt.idempotency_keys.empty()) continue;
+            const auto& keys = outcome.idempotency_keys;
+            if (std::find(keys.begin(), keys.end(), attempt.idempotency_keys.front()) == keys.end()) continue;
+            answered[j] = true;
+            if (!outcome.body && attempt.body && attempt.fingerprint == outcome.fingerprint)
+                outcome.body = std::move(attempt.body);
+        }
+    }
+    std::vector<JournalRecord> kept;
+    kept.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        if (!answered[i]) kept.push_back(std::move(records[i]));
+    return kept;
+}
 
 // --- FNV-1a: names a hostile id's file, not a secret ---------------------------------------------
 
@@ -323,6 +374,8 @@ void append_block(std::string& out, const std::vector<JournalRecord>& records, s
         out += "\n";
     }
     if (push.warnings > 0) out += fmt::format("  Varování: {}\n", push.warnings);
+    if (push.outcome == JournalOutcome::attempt && !push.idempotency_keys.empty())
+        out += fmt::format("  Idempotency-Key: {}\n", push.idempotency_keys.front());
     if (push.outcome == JournalOutcome::failed)
         out += fmt::format("  Chyba{}: {}\n", push.reason ? " (" + reason_words(*push.reason) + ")" : "",
                            push.error.value_or("bez popisu"));
@@ -367,7 +420,11 @@ UploadJournal::UploadJournal(std::string_view match_id, const WallClock& clock, 
       options_(std::move(options)),
       compact_at_(options_.compact_bytes) {
     std::lock_guard lock(journal_mutex());
-    auto records = read_records_in_file_order(path_);
+    remove_stale_temp_files(path_);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path_, ec);
+    if (ec) return;
+    auto records = read_records_in_file_order(path_, size > TAIL_SCAN_BYTES ? size - TAIL_SCAN_BYTES : 0);
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
         if (it->push.body) {
             last_body_fingerprint_ = it->push.fingerprint;
@@ -375,6 +432,11 @@ UploadJournal::UploadJournal(std::string_view match_id, const WallClock& clock, 
             break;
         }
     }
+}
+
+UploadJournal::~UploadJournal() {
+    compactor_.request_stop();
+    wait_for_compaction();
 }
 
 bool UploadJournal::body_changed(const PushJournalEntry& entry) const {
@@ -391,47 +453,126 @@ bool UploadJournal::append(const PushJournalEntry& entry) {
         const bool with_body = entry.body && may_carry_body(entry.outcome) && body_changed(entry);
         if (!with_body) record.push.body.reset();
         const std::string line = record_line(record);
-
-        std::lock_guard lock(journal_mutex());
-        append_line(path_, line, options_.flush);
+        {
+            std::lock_guard lock(journal_mutex());
+            append_line(path_, line, options_.flush);
+        }
         if (with_body) {
             last_body_fingerprint_ = entry.fingerprint;
             last_body_ = entry.body;
         }
-        compact_if_needed();
-        return true;
     } catch (const std::exception& exc) {
         zbl_log_exc("Žurnál odesílání: záznam nelze zapsat", &exc);
         return false;
     }
+    start_compaction_if_needed();
+    return true;
 }
 
-void UploadJournal::compact_if_needed() {
+void UploadJournal::wait_for_compaction() {
+    if (compactor_.joinable()) compactor_.join();
+}
+
+void UploadJournal::start_compaction_if_needed() {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path_, ec);
-    if (ec || size <= compact_at_) return;
+    if (ec || size <= compact_at_ || compacting_) return;
     try {
-        auto records = fold_runs(read_records_in_file_order(path_));
-        std::string text;
-        for (const auto& record : records) text += record_line(record);
-        write_file_atomic(path_, text);
+        wait_for_compaction();  // the last one has ended: only its thread is left to join
+        compacting_ = true;
+        compactor_ = std::jthread([this](std::stop_token stop) {
+            compact(stop);
+            compacting_ = false;
+        });
+    } catch (const std::exception& exc) {
+        compacting_ = false;
+        zbl_log_exc("Žurnál odesílání: zhuštění nelze spustit", &exc);
+    }
+}
+
+// Streams the file once into a folded copy beside it, so memory stays one piece of a line; only the
+// copy of what was appended meanwhile and the replace hold up appends. Every line that is not a
+// skip is copied as it is, so no body and no failure can be lost, and a failure anywhere leaves
+// the file as it was.
+void UploadJournal::compact(const std::stop_token& stop) {
+    std::lock_guard turn(compaction_turn());
+    std::uintmax_t end = 0;
+    try {
+        std::optional<FileChunkReader> reader;
+        {
+            std::lock_guard lock(journal_mutex());
+            reader.emplace(path_);
+        }
+        if (!reader->outcome()) throw std::system_error(reader->outcome().error, "cannot open " + path_to_utf8(path_));
+        end = reader->outcome().size;
+        AtomicFileWriter out(path_);
+        std::optional<JournalRecord> run;
+        std::string run_line;  // the run's line as read, while it stands for one push
+        const auto flush_run = [&] {
+            if (!run) return;
+            out.write(run->count == 1 ? run_line + "\n" : record_line(*run));
+            run.reset();
+        };
+        LineStream lines(*reader, 0, end, COMPACT_LINE_BYTES);
+        LineStream::Piece piece;
+        while (lines.next(piece)) {
+            if (stop.stop_requested()) return;
+            if (piece.first && piece.last) {
+                std::optional<JournalRecord> record = parse_record(piece.text);
+                if (record && is_skip(record->push.outcome) && !record->push.body) {
+                    if (run && same_run(*run, *record)) {
+                        record->first_time = run->first_time.value_or(run->time);
+                        record->count += run->count;
+                        run = std::move(record);
+                    } else {
+                        flush_run();
+                        run = std::move(record);
+                        run_line.assign(piece.text);
+                    }
+                    continue;
+                }
+            }
+            if (piece.first) flush_run();
+            out.write(piece.text);
+            if (piece.last && piece.terminated) out.write("\n");
+        }
+        flush_run();
+        out.flush();
+        std::uintmax_t written = 0, folded = 0;
+        {
+            // What was appended meanwhile goes over as it is, and the copy takes the file's place.
+            std::lock_guard lock(journal_mutex());
+            std::error_code ec;
+            const std::uintmax_t now = std::filesystem::file_size(path_, ec);
+            if (ec) throw std::system_error(ec, "cannot inspect " + path_to_utf8(path_));
+            folded = std::filesystem::file_size(out.temp_path(), ec);
+            std::string tail(64 * 1024, '\0');
+            for (std::uintmax_t at = end; at < now;) {
+                const size_t got = reader->read_at(
+                    at, tail.data(), static_cast<size_t>(std::min<std::uintmax_t>(tail.size(), now - at)));
+                if (got == 0) break;
+                out.write(std::string_view(tail.data(), got));
+                at += got;
+            }
+            reader.reset();  // Windows replaces no file that is open
+            out.commit();
+            written = std::filesystem::file_size(path_, ec);
+        }
         // What must be kept (bodies, failures) may alone be past the limit: the next try waits
         // until the file has doubled, so rewrites cost O(1) per appended byte.
-        compact_at_ = std::max(options_.compact_bytes, 2 * text.size());
-        zbl_log("Žurnál {0} zhuštěn: {1} → {2} B", path_to_utf8(path_), size, text.size());
+        compact_at_ = std::max<size_t>(options_.compact_bytes, 2 * static_cast<size_t>(folded));
+        zbl_log("Žurnál {0} zhuštěn: {1} → {2} B (s novými záznamy {3} B)", path_to_utf8(path_), end, folded, written);
     } catch (const std::exception& exc) {
-        compact_at_ = 2 * size;
-        zbl_log_exc("Žurnál odesílání: zhuštění selhalo", &exc);
+        compact_at_ = std::max<size_t>(options_.compact_bytes, 2 * static_cast<size_t>(end));
+        zbl_log_exc("Žurnál odesílání: zhuštění selhalo, soubor zůstává beze změny", &exc);
     }
 }
 
 std::vector<JournalRecord> read_journal(std::string_view match_id, const std::filesystem::path& folder) {
-    std::vector<JournalRecord> records;
-    {
-        std::lock_guard lock(journal_mutex());
-        records = read_records_in_file_order(journal_path(match_id, folder));
-    }
-    records = fold_runs(std::move(records));
+    // No lock: appends only add whole lines past what the reader saw at its open, and a compaction
+    // puts its copy in place in one step.
+    std::vector<JournalRecord> records = read_records_in_file_order(journal_path(match_id, folder));
+    records = fold_runs(fold_attempts(std::move(records)));
     std::reverse(records.begin(), records.end());
     return records;
 }

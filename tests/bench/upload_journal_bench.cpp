@@ -2,6 +2,9 @@
 // and without the per-record flush to disk; and how big a three-hour match's journal gets.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <filesystem>
 
 #include "storage/upload_journal.hpp"
@@ -87,5 +90,55 @@ BENCHMARK(BM_JournalThreeHourMatch)
     ->Arg(25)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The process's peak resident memory so far, in MiB.
+double peak_rss_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Compaction of a 40 MiB journal: a changed body every sixth push, five unchanged skips between.
+// Counters: the seconds of the reopening of the journal, of the append that starts the compaction,
+// from that append to the compacted file, and how much the process's peak resident memory grew.
+void BM_JournalCompaction40MiB(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::TempDir dir;
+        test::LogCapture quiet;
+        JournalOptions options;
+        options.folder = dir.path();
+        options.flush = false;
+        options.compact_bytes = size_t(1) << 40;
+        {
+            UploadJournal writer("1003", system_wall_clock(), options);
+            std::error_code ec;
+            for (int n = 0; std::filesystem::file_size(writer.path(), ec) < (size_t(40) << 20) || ec; ++n) {
+                writer.append(entry(n, true));
+                for (int skip = 0; skip < 5; ++skip) writer.append(entry(n, false));
+            }
+        }
+        const double rss_before = peak_rss_mib();
+        const auto size_before = static_cast<double>(std::filesystem::file_size(journal_path("1003", dir.path())));
+        state.ResumeTiming();
+
+        const auto opened = std::chrono::steady_clock::now();
+        options.compact_bytes = size_t(32) << 20;
+        UploadJournal journal("1003", system_wall_clock(), options);
+        const auto started = std::chrono::steady_clock::now();
+        journal.append(entry(-1, false));
+        const auto appended = std::chrono::steady_clock::now();
+        journal.wait_for_compaction();
+        const auto done = std::chrono::steady_clock::now();
+
+        state.counters["open_s"] = std::chrono::duration<double>(started - opened).count();
+        state.counters["append_s"] = std::chrono::duration<double>(appended - started).count();
+        state.counters["compaction_s"] = std::chrono::duration<double>(done - started).count();
+        state.counters["peak_rss_growth_MiB"] = peak_rss_mib() - rss_before;
+        state.counters["file_MiB_before"] = size_before / (1 << 20);
+        state.counters["file_MiB_after"] = static_cast<double>(std::filesystem::file_size(journal.path())) / (1 << 20);
+    }
+}
+BENCHMARK(BM_JournalCompaction40MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "api/auth.hpp"
+#include "base/text.hpp"
 #include "storage/settings_store.hpp"
 #include "storage/upload_journal.hpp"
 #include "stub_api/stub_server.hpp"
@@ -183,6 +187,59 @@ TEST_F(SyncTest, AfterAConflictTheJournalHoldsTheBodyTheServerReceived) {
     ASSERT_TRUE(last.push.body) << "the merged body differs from the one before";
     EXPECT_EQ(*last.push.body, received);
     EXPECT_EQ(last.push.body->at("away"), server.match_results(MATCH)["away"]);
+    // Both PUTs were attempts first; their outcome answers for both.
+    EXPECT_EQ(last.push.idempotency_keys,
+              (std::vector{sent[0].header("Idempotency-Key"), sent[2].header("Idempotency-Key")}));
+    for (const auto& record : records) EXPECT_NE(record.push.outcome, JournalOutcome::attempt);
+}
+
+// The attempt is on disk before its PUT leaves: a crash while the server holds it leaves a journal
+// that says what may have reached the server; once answered, attempt and outcome read as one.
+TEST_F(SyncTest, EveryPutIsRecordedAsAnAttemptBeforeItGoesOut) {
+    test::TempDir dir;
+    test::write_file(dir / "vyst_a.csv", "4101,2,9,8\n4501,1,7\n");
+    auto detail = std::make_shared<const MatchDetail>(
+        test::detail_with({test::lineup_player(4101, 1, "Domácí hráč")}, {test::lineup_player(4501, 1, "Host")}));
+    std::promise<void> arrived, release;
+    std::shared_future<void> released = release.get_future().share();
+    stub::FaultRule hold;
+    hold.method = "PUT";
+    hold.path = RESULTS;
+    hold.before_answer = [&](const stub::RecordedRequest&) {
+        arrived.set_value();
+        released.wait_for(std::chrono::seconds(20));  // a bound, so a broken test still ends
+    };
+    server.add_fault(hold);
+    JournalOptions options;
+    options.folder = dir / "journal";
+    UploadJournal journal(std::to_string(MATCH), system_wall_clock(), options);
+    LiveResultsSync sync = make();
+    LiveTick tick(dir.path().string());
+    std::optional<TickOutcome> outcome;
+    std::jthread pushing([&] { outcome = tick.run(detail, sync, &journal); });
+    ASSERT_EQ(arrived.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+    const Json received = *server.requests().back().json();
+    auto records = read_journal(std::to_string(MATCH), options.folder);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].push.outcome, JournalOutcome::attempt);
+    EXPECT_EQ(records[0].push.body, received);
+    EXPECT_EQ(records[0].push.fingerprint, fingerprint_payload(received));
+    EXPECT_EQ(records[0].push.idempotency_keys, std::vector{server.requests().back().header("Idempotency-Key")});
+    EXPECT_EQ(records[0].push.source, "vyst_a.csv");
+    const std::string report = format_journal_report(records);
+    EXPECT_NE(report.find("Odesílání bez zaznamenané odpovědi – server je mohl přijmout"), std::string::npos) << report;
+
+    release.set_value();
+    pushing.join();
+    ASSERT_TRUE(outcome && outcome->result->ok) << outcome->result->error.value_or("");
+    records = read_journal(std::to_string(MATCH), options.folder);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].push.outcome, JournalOutcome::sent);
+    EXPECT_EQ(records[0].push.body, received) << "the attempt's body belongs to its outcome";
+    EXPECT_EQ(records[0].push.http_status, 200);
+    EXPECT_EQ(format_journal_report(records).find("bez zaznamenané odpovědi"), std::string::npos);
+    EXPECT_EQ(split(test::read_file(journal.path()), '\n').size(), 3u) << "attempt, outcome";
 }
 
 TEST_F(SyncTest, SecondPreconditionFailureIsAnApiFailure) {

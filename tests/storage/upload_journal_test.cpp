@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <set>
 
 #include "base/text.hpp"
 #include "platform/append_file.hpp"
+#include "platform/files.hpp"
 #include "support/test_support.hpp"
 
 namespace zbl {
@@ -233,17 +235,23 @@ TEST_F(JournalTest, CompactionFoldsSkipRunsAndKeepsEveryBodyAndFailure) {
     int appended = 0, bodies = 0, failures = 0;
     for (int change = 0; change < 12; ++change) {
         const std::string fp(64, static_cast<char>('a' + change));
-        journal.append(push(JournalOutcome::sent, fp, body(100 + change, 1)));
-        ++appended, ++bodies;
+        // Ticks seconds apart: each compaction is over before the next push.
+        const auto tick = [&](const PushJournalEntry& entry) {
+            journal.append(entry);
+            journal.wait_for_compaction();
+            ++appended;
+        };
+        tick(push(JournalOutcome::sent, fp, body(100 + change, 1)));
+        ++bodies;
         if (change % 4 == 3) {
             PushJournalEntry failure = push(JournalOutcome::failed, fp);
             failure.error = "Síťová chyba: timeout " + std::to_string(change);
-            journal.append(failure);
-            ++appended, ++failures;
+            tick(failure);
+            ++failures;
         }
-        for (int skip = 0; skip < 40; ++skip, ++appended) {
+        for (int skip = 0; skip < 40; ++skip) {
             clock.advance(4);
-            journal.append(push(JournalOutcome::skipped_unchanged, fp));
+            tick(push(JournalOutcome::skipped_unchanged, fp));
         }
     }
     const auto size = std::filesystem::file_size(journal.path());
@@ -284,6 +292,7 @@ TEST_F(JournalTest, AThreeHourMatchOfMostlyUnchangedTicksStaysUnderTheLimit) {
             journal.append(push(JournalOutcome::sent, fp, body(100 + change)));
         else
             journal.append(push(JournalOutcome::skipped_unchanged, fp));
+        journal.wait_for_compaction();  // ticks 4 s apart: it is over before the next one
     }
     EXPECT_LE(std::filesystem::file_size(journal.path()), JOURNAL_COMPACT_BYTES);
     long long pushes = 0;
@@ -386,6 +395,93 @@ TEST_F(JournalTest, CzechReportAndItsExport) {
 
 // With the flush on, a record reaches the disk after its write and before append returns; without
 // it, nothing is flushed. A failing flush is a failed append.
+// The fold streams the file: a line longer than any piece it reads, a cut line and garbage go over
+// as they are, between folded runs.
+TEST_F(JournalTest, CompactionCopiesEveryLineItDoesNotFoldAsItIs) {
+    const auto path = journal_path("1003", dir / "journal");
+    Json huge = body(7, 1);
+    huge["home"][0]["note"] = std::string(200 * 1024, 'x');  // longer than a piece of the fold
+    {
+        JournalOptions o = options();
+        o.compact_bytes = size_t(1) << 40;
+        UploadJournal journal("1003", clock, o);
+        for (int i = 0; i < 30; ++i) journal.append(push(JournalOutcome::skipped_unchanged, std::string(64, 'a')));
+        journal.append(push(JournalOutcome::sent, std::string(64, 'b'), huge));
+        for (int i = 0; i < 30; ++i) journal.append(push(JournalOutcome::skipped_unchanged, std::string(64, 'b')));
+    }
+    const std::string before = read_file(path);
+    write_file(path, before + "not json at all\n");
+    const std::string huge_line = split(before, '\n')[30];
+    ASSERT_GT(huge_line.size(), 200u * 1024);
+
+    JournalOptions o = options();
+    o.compact_bytes = 1024;
+    UploadJournal journal("1003", clock, o);
+    ASSERT_TRUE(journal.append(push(JournalOutcome::skipped_unchanged, std::string(64, 'b'))));
+    journal.wait_for_compaction();
+    const std::vector<std::string> lines = split(read_file(path), '\n');
+    ASSERT_EQ(lines.size(), 6u) << read_file(path).substr(0, 2000);  // run, body, run, garbage, skip, ""
+    EXPECT_EQ(Json::parse(lines[0])["count"], 30);
+    EXPECT_EQ(lines[1], huge_line);
+    EXPECT_EQ(Json::parse(lines[2])["count"], 30);
+    EXPECT_EQ(lines[3], "not json at all");
+    EXPECT_EQ(Json::parse(lines[4])["outcome"], "skipped_unchanged");
+    long long pushes = 0;
+    for (const auto& r : read()) pushes += r.count;
+    EXPECT_EQ(pushes, 62);
+}
+
+// A compaction that cannot finish leaves the file exactly as it was; a later one succeeds.
+TEST_F(JournalTest, AFailedCompactionLeavesTheJournalAsItWas) {
+    JournalOptions o = options();
+    o.compact_bytes = 4 * 1024;
+    UploadJournal journal("1003", clock, o);
+    for (int i = 0; i < 10; ++i) journal.append(push(JournalOutcome::sent, fmt::format("{:064}", i), body(i)));
+    journal.wait_for_compaction();
+    for (const AtomicWriteStep failing : {AtomicWriteStep::create, AtomicWriteStep::write, AtomicWriteStep::replace}) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        set_atomic_write_hook([&](AtomicWriteStep step, const std::filesystem::path&) {
+            return step == failing ? std::make_error_code(std::errc::no_space_on_device) : std::error_code();
+        });
+        LogCapture log;
+        for (int i = 0; i < 8; ++i) journal.append(push(JournalOutcome::skipped_unchanged, std::string(64, 'z')));
+        const std::string before = read_file(journal.path());
+        for (int i = 0; i < 200 && !log.contains("zhuštění selhalo"); ++i) {
+            journal.append(push(JournalOutcome::skipped_unchanged, std::string(64, 'z')));
+            journal.wait_for_compaction();
+        }
+        set_atomic_write_hook({});
+        EXPECT_TRUE(log.contains("zhuštění selhalo, soubor zůstává beze změny")) << log.text();
+        EXPECT_EQ(read_file(journal.path()).substr(0, before.size()), before);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "journal"))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+    int bodies = 0;
+    for (const auto& r : read()) bodies += r.push.body.has_value();
+    EXPECT_EQ(bodies, 10);
+}
+
+// Temporary files of a compaction killed midway are removed when a journal of the folder opens,
+// once they are a minute old; a younger one may belong to a compaction still running.
+TEST_F(JournalTest, StaleCompactionFilesAreRemovedWhenTheJournalOpens) {
+    const auto folder = dir / "journal";
+    std::filesystem::create_directories(folder);
+    write_file(folder / "1003.jsonl", "");
+    const auto old_temp = folder / ".1003.jsonl.tmp-0123456789ab";
+    const auto young_temp = folder / ".1003.jsonl.tmp-ba9876543210";
+    const auto other = folder / ".1004.jsonl.tmp-0123456789ab";
+    for (const auto& p : {old_temp, young_temp, other}) write_file(p, "{\"time\":");
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    std::filesystem::last_write_time(old_temp, past);
+    std::filesystem::last_write_time(other, past);
+
+    UploadJournal journal("1003", clock, options());
+    EXPECT_FALSE(std::filesystem::exists(old_temp));
+    EXPECT_TRUE(std::filesystem::exists(young_temp));
+    EXPECT_TRUE(std::filesystem::exists(other)) << "another match's journal is not this one's business";
+}
+
 TEST_F(JournalTest, AFlushingAppendFlushesAfterItsWrite) {
     std::vector<AppendStep> steps;
     std::optional<AppendStep> failing;
