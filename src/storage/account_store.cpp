@@ -272,6 +272,7 @@ std::optional<Json> AccountStore::get_active() const {
 }
 
 bool AccountStore::set_active(std::string_view account_id) {
+    guard_.check("AccountStore.set_active");
     std::lock_guard lock(mutex_);
     if (!account_id.empty() && !find(account_id)) return false;
     Json before = data();
@@ -281,6 +282,7 @@ bool AccountStore::set_active(std::string_view account_id) {
 }
 
 std::optional<std::string> AccountStore::get_password(const std::optional<Json>& account) const {
+    guard_.check("AccountStore.get_password");
     if (!account || !account->is_object()) return std::nullopt;
     Json entry;
     {
@@ -316,8 +318,14 @@ bool AccountStore::has_stored_password(const std::optional<Json>& account) const
     return false;
 }
 
+void AccountStore::forbid_slow_work_on_this_thread(bool selection_writes) {
+    guard_.forbid_this_thread();
+    if (selection_writes) selection_guard_.forbid_this_thread();
+}
+
 Json AccountStore::add(std::string_view email, std::string_view password, std::optional<std::string> name,
                        const Json& selection) {
+    guard_.check("AccountStore.add");
     std::lock_guard lock(mutex_);
     Json& map = data();
     Json account = new_account(email, password, std::move(name));
@@ -333,6 +341,7 @@ Json AccountStore::add(std::string_view email, std::string_view password, std::o
 std::optional<Json> AccountStore::update(std::string_view account_id, std::optional<std::string> email,
                                          std::optional<std::string> password, std::optional<std::string> name,
                                          const Json& selection) {
+    guard_.check("AccountStore.update");
     std::lock_guard lock(mutex_);
     Json* account = find(account_id);
     if (!account) return std::nullopt;
@@ -353,6 +362,7 @@ std::optional<Json> AccountStore::update(std::string_view account_id, std::optio
 }
 
 bool AccountStore::delete_account(std::string_view account_id) {
+    guard_.check("AccountStore.delete_account");
     std::lock_guard lock(mutex_);
     Json& map = data();
     Json& accounts = map["accounts"];
@@ -373,6 +383,7 @@ bool AccountStore::delete_account(std::string_view account_id) {
 }
 
 void AccountStore::save_selection(const Json& selection, std::optional<std::string> account_id) {
+    selection_guard_.check("AccountStore.save_selection");
     std::lock_guard lock(mutex_);
     Json* account = target(account_id);
     if (!account) return;
@@ -407,6 +418,7 @@ std::optional<Json> AccountStore::load_selection(std::optional<std::string> acco
 }
 
 void AccountStore::clear_selection(std::optional<std::string> account_id) {
+    selection_guard_.check("AccountStore.clear_selection");
     std::lock_guard lock(mutex_);
     Json* account = target(account_id);
     if (!account) return;

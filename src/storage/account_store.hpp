@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/thread_guard.hpp"
 #include "platform/password_protection.hpp"
 
 namespace zbl {
@@ -80,6 +81,12 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Called on the UI thread (by the tests' shell): from then on every change and every opening
+    // or sealing of a password made on this thread throws std::logic_error instead of freezing the
+    // window on a flushed write or a keyring prompt. `selection_writes`: also the selection store
+    // role (save/clear). Loading, and the repairs it writes once (migration), are not covered.
+    void forbid_slow_work_on_this_thread(bool selection_writes = true);
+
 private:
     // All expect mutex_ to be held.
     Json& data() const;
@@ -96,6 +103,8 @@ private:
 
     std::filesystem::path path_;
     std::shared_ptr<const PasswordProtection> protection_;
+    ThreadGuard guard_;
+    ThreadGuard selection_guard_;
     mutable std::mutex mutex_;
     mutable std::optional<Json> data_;
     mutable bool unusable_file_ = false;  // the file existed but could not be loaded

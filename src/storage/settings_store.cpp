@@ -93,6 +93,7 @@ Json SettingsStore::get(std::string_view key, const Json& fallback) const {
 Json SettingsStore::get_setting(std::string_view key) const { return get(key).value_or(Json()); }
 
 void SettingsStore::set(const std::string& key, Json value, bool persist) {
+    if (persist) guard_.check("SettingsStore.set");
     std::lock_guard lock(mutex_);
     Json before = data();
     (*data_)[key] = std::move(value);
@@ -100,6 +101,7 @@ void SettingsStore::set(const std::string& key, Json value, bool persist) {
 }
 
 void SettingsStore::update(const Json& values, bool persist) {
+    if (persist) guard_.check("SettingsStore.update");
     std::lock_guard lock(mutex_);
     Json& map = data();
     Json before = map;

@@ -10,6 +10,7 @@
 
 #include "config/config.hpp"
 #include "base/json.hpp"
+#include "base/thread_guard.hpp"
 
 namespace zbl {
 
@@ -50,6 +51,11 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Called on the UI thread (by the tests' shell): from then on a write made on this thread
+    // throws std::logic_error instead of freezing the window on a flushed write. Loading, and its
+    // reset of the simulate switch, are not covered.
+    void forbid_writes_on_this_thread() { guard_.forbid_this_thread(); }
+
 private:
     // Both expect mutex_ to be held.
     Json& data() const;
@@ -59,6 +65,7 @@ private:
     const Json* stored(std::string_view key) const;
 
     std::filesystem::path path_;
+    ThreadGuard guard_;
     mutable std::mutex mutex_;
     mutable std::optional<Json> data_;
     mutable bool unusable_file_ = false;  // the file existed but could not be loaded

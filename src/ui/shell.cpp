@@ -19,6 +19,10 @@ Shell::Shell(ShellOptions options)
       core_(std::make_unique<AppCore>(context_, *port_, std::move(options.open_page))) {
     register_kit_fonts();
     if (options.forbid_ui_thread_requests) context_.session().client().forbid_requests_on_this_thread();
+    if (options.forbid_ui_thread_store_work) {
+        context_.account_store().forbid_slow_work_on_this_thread(false);
+        context_.settings_store().forbid_writes_on_this_thread();
+    }
     port_->log_in_background(runner_, clock_);
     window_->set_before_quit([this] { context_.stop_csv_sync(); });
     for (auto& screen : create_screens(ScreenDeps{*core_, context_, *port_}))

@@ -34,6 +34,10 @@ struct ShellOptions {
     PageOpener open_page;       // default: the web browser
     // The API client refuses requests started on the UI thread (they would freeze the window).
     bool forbid_ui_thread_requests = true;
+    // The stores refuse a write, and the account store a keyring call, started on the UI thread
+    // (the tests switch it on, so a slip fails them loudly). The selection writes of the dashboard
+    // and the live mode are left out while they still run there.
+    bool forbid_ui_thread_store_work = false;
     LogoCacheOptions logos;  // default: the data folder's logo cache, rsvg-convert from PATH
 };
 

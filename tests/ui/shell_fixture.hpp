@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/thread_guard.hpp"
 #include "platform/user_key_protection.hpp"
 #include "storage/account_store.hpp"
 #include "storage/settings_store.hpp"
@@ -67,6 +68,8 @@ protected:
     ~ShellTest() override {
         shell.reset();
         process_events();
+        // Also what a caller caught and only logged.
+        EXPECT_EQ(thread_guard_refusals(), refusals_before) << "a store write or keyring call ran on the UI thread";
     }
 
     AccountStore accounts() const { return AccountStore(dir / "accounts.json", protection); }
@@ -81,6 +84,7 @@ protected:
         options.context.accounts_file = dir / "accounts.json";
         options.context.settings_file = dir / "settings.json";
         options.context.protection = protection;
+        options.forbid_ui_thread_store_work = true;
         options.logos.folder = dir / "logo_cache";
         options.context.wall_clock = wall_clock;
         options.open_page = [this](const UpdateInfo& info) { opened_pages.push_back(info.version); };
@@ -127,6 +131,7 @@ protected:
     std::vector<std::string> opened_pages;
     WallClock* wall_clock = nullptr;  // the program's; default: the system's
     std::unique_ptr<ui::Shell> shell;
+    size_t refusals_before = thread_guard_refusals();
 };
 
 }  // namespace zbl::test

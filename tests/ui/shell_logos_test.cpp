@@ -91,8 +91,8 @@ protected:
     // logo was asked for and is held at the stand-in.
     void dashboard_with_held_logos() {
         add_account(JAN, JAN_PASSWORD);
-        make_shell().context().settings_store().set("load_all_accounts", false);
-        shell->start();
+        settings().set("load_all_accounts", false);
+        make_shell().start();
         auto* menu = static_cast<ui::MenuScreen*>(screen("menu"));
         ASSERT_TRUE(pump_until([&] { return current_screen() == "menu" && !menu->rows().empty(); }));
         ASSERT_TRUE(gate.wait_arrived(2));

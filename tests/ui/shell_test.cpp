@@ -2,6 +2,7 @@
 // club step on screen, the update offer, and the API client's refusal to work on the UI thread.
 #include <QTest>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/user_key_protection.hpp"
 #include "services/error_reporting.hpp"
@@ -58,9 +59,8 @@ TEST_F(ShellTest, WithoutAnActiveAccountTheFirstSignsInBecomesActiveAndReachesTh
     accounts().set_active("");
 
     // The dashboard then loads the active account alone, so the one sign-in is the automatic one.
-    ui::Shell& started = make_shell();
-    started.context().settings_store().set("load_all_accounts", false);
-    started.start();
+    settings().set("load_all_accounts", false);
+    make_shell().start();
     ASSERT_TRUE(pump_until([&] { return current_screen() == "menu"; }));
     EXPECT_EQ(accounts().get_active()->at("id"), jan);
     EXPECT_EQ(stub.count("POST", "/auth/login"), 1u);
@@ -204,6 +204,31 @@ TEST_F(ShellTest, NoApiCallStartsOnTheUiThread) {
     make_shell();
     EXPECT_THROW(shell->context().session().client().get("/auth/me"), std::logic_error);
     EXPECT_EQ(stub.count("GET", "/auth/me"), 0u);
+}
+
+TEST_F(ShellTest, NoStoreWriteOrKeyringCallRunsOnTheUiThreadInTheTests) {
+    const std::string jan = add_account(JAN, JAN_PASSWORD);
+    make_shell();
+    AccountStore& store = shell->context().account_store();
+    const std::string before = read_file(dir / "accounts.json");
+    const std::vector<std::pair<const char*, std::function<void()>>> refused = {
+        {"set_active", [&] { store.set_active(""); }},
+        {"get_password", [&] { store.get_password(store.get(jan)); }},
+        {"add", [&] { store.add(PETRA, PETRA_PASSWORD); }},
+        {"update", [&] { store.update(jan, std::nullopt, std::nullopt, std::string("Jan")); }},
+        {"delete", [&] { store.delete_account(jan); }},
+        {"settings", [&] { shell->context().settings_store().set("csv_directory", "/x"); }},
+    };
+    for (const auto& [name, call] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(call(), std::logic_error);
+    }
+    refusals_before += refused.size();
+    EXPECT_EQ(read_file(dir / "accounts.json"), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "settings.json") &&
+                 read_file(dir / "settings.json").find("/x") != std::string::npos);
+    // Off the UI thread the same store works.
+    std::thread([&] { EXPECT_EQ(store.get_password(store.get(jan)), JAN_PASSWORD); }).join();
 }
 
 }  // namespace
