@@ -9,11 +9,9 @@
 
 namespace zbl::ui {
 
-namespace {
 bool is_activation_key(const QKeyEvent* event) {
     return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
-}  // namespace
 
 Pressable::Pressable(QWidget* parent) : QAbstractButton(parent) {
     // Tab reaches every pressable; a mouse press does not move the focus ring around.

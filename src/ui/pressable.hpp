@@ -4,7 +4,12 @@
 
 #include <QAbstractButton>
 
+class QKeyEvent;
+
 namespace zbl::ui {
+
+// Space, Return or Enter: the keys that press what has the focus.
+bool is_activation_key(const QKeyEvent* event);
 
 class Pressable : public QAbstractButton {
     Q_OBJECT

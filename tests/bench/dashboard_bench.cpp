@@ -1,6 +1,7 @@
-// The dashboard as the UI thread draws it: one full redraw of a season's list (about 130 matches
-// of one account, every club with a cached logo) and the resident memory with it shown. Figures
-// only; the list comes from the stand-in over loopback, the logos are served and cached first.
+// The dashboard as the UI thread draws it: one full redraw of a season's list (the fixture's 132
+// matches of one account, and a long list of 1,000; every club with a cached logo) and the
+// resident memory with it shown. Figures only; the list comes from the stand-in over loopback,
+// the logos are served and cached first.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -89,6 +90,9 @@ void BM_DashboardRedraw(benchmark::State& state) {
     // One stand-in serves the logos, a second the API whose clubs point at them.
     stub::StubServer logo_server;
     Json fixture = stub::default_fixture();
+    Json& generated = fixture["generatedMatches"][0];
+    generated["count"] = state.range(0);
+    generated["daysBetween"] = 1;
     int n = 0;
     for (auto& club : fixture["clubs"]) {
         const std::string path = "/logos/" + std::to_string(club["id"].get<long long>()) + ".png";
@@ -144,7 +148,6 @@ void BM_DashboardRedraw(benchmark::State& state) {
         }
         state.counters["build_ms"] = build_ms / static_cast<double>(state.iterations());
         state.counters["matches"] = static_cast<double>(screen->flow().matches().size());
-        state.counters["rows"] = static_cast<double>(screen->rows().size());
         state.counters["rss_mib"] = resident_mib();
         state.counters["rss_before_qt_mib"] = rss_before;
         screen->on_leave();
@@ -152,7 +155,7 @@ void BM_DashboardRedraw(benchmark::State& state) {
     }
     runner.shutdown();
 }
-BENCHMARK(BM_DashboardRedraw)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DashboardRedraw)->Arg(132)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 }  // namespace zbl

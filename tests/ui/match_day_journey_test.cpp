@@ -23,7 +23,8 @@
 #include "ui/screens/accounts_screen.hpp"
 #include "ui/screens/live_view.hpp"
 #include "ui/screens/login_screen.hpp"
-#include "ui/screens/match_row.hpp"
+#include "ui/screens/match_list.hpp"
+#include "ui/screens/match_list_model.hpp"
 #include "ui/screens/menu_screen.hpp"
 #include "ui/upload_preview_window.hpp"
 
@@ -126,14 +127,21 @@ protected:
 
     // Presses the dashboard row of `match_id` once the list shows it, and waits for the live page.
     bool open_from_list(long long match_id) {
-        ui::MatchRowWidget* row = nullptr;
+        std::optional<size_t> index;
         const bool listed = pump_until([&] {
-            for (auto* r : menu()->rows())
-                if (menu()->flow().matches()[r->match_index()].id == match_id) row = r;
-            return row != nullptr;
+            const auto& model = menu()->match_list()->list_model();
+            for (int i = 0; i < model.rowCount(); ++i)
+                if (const MatchRow* r = model.match_row(i);
+                    r && menu()->flow().matches()[r->match_index].id == match_id)
+                    index = r->match_index;
+            return index.has_value();
         });
         if (!listed) return false;
-        tap(row);
+        ui::MatchList* list = menu()->match_list();
+        list->scrollTo(list->list_model().index(list->list_model().item_of_match(*index)));
+        const QPoint at = list->match_rect(*index).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
         return pump_until([&] { return menu()->showing_live() && live() && settle(); });
     }
 

@@ -1,9 +1,12 @@
 // The dashboard screen offscreen over the stand-in: the load as drawn (status, accounts line,
 // season chip, rows with their account names, the finished caption), the highlighted next match
-// with its countdown, opening a match into the live page and back.
+// with its countdown, opening a match by mouse and by keyboard into the live page and back, and a
+// logo that arrives later redrawing only its rows.
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,15 +15,38 @@
 #include "screen_fixture.hpp"
 #include "ui/buttons.hpp"
 #include "ui/labels.hpp"
-#include "ui/screens/match_row.hpp"
+#include "ui/logo_support.hpp"
+#include "ui/screens/match_list.hpp"
+#include "ui/screens/match_list_model.hpp"
 #include "ui/screens/menu_screen.hpp"
-#include "ui/team_logo.hpp"
 #include "ui/theme.hpp"
 
 namespace zbl::test {
 namespace {
 
+using ui::MatchList;
+using ui::MatchListModel;
+using ui::MatchRowDelegate;
 using ui::MenuScreen;
+
+// The match items of the list, in list order.
+std::vector<const MatchRow*> match_rows(const MenuScreen& screen) {
+    const MatchListModel& model = screen.match_list()->list_model();
+    std::vector<const MatchRow*> rows;
+    for (int i = 0; i < model.rowCount(); ++i)
+        if (const MatchRow* row = model.match_row(i)) rows.push_back(row);
+    return rows;
+}
+
+// A mouse press on the row of the match, as a user taps it.
+void press_match(MenuScreen& screen, size_t match_index) {
+    MatchList* list = screen.match_list();
+    list->scrollTo(list->list_model().index(list->list_model().item_of_match(match_index)));
+    const QRect rect = list->match_rect(match_index);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
 
 class MenuScreenTest : public ScreenTest {
 protected:
@@ -56,24 +82,34 @@ TEST_F(MenuScreenTest, TheLoadOfAllAccountsIsDrawn) {
     EXPECT_TRUE(screen->status_text().contains(QStringLiteral(" · 2 účtů")));
     EXPECT_EQ(screen->accounts_text(), QStringLiteral("Jan · Petra"));
     EXPECT_EQ(screen->season_text(), QStringLiteral("2026/2027"));
-    ASSERT_EQ(screen->rows().size(), flow.matches().size());
-    for (ui::MatchRowWidget* row : screen->rows()) {
-        const Match& match = flow.matches()[row->match_index()];
-        EXPECT_TRUE(row->meta_label()->text().startsWith(QString::fromStdString(*match.account_name + " · ")))
-            << row->meta_label()->text().toStdString();
-        EXPECT_EQ(row->title_label()->text().toStdString(), match_title(match_sides(match, match.account_club_id)));
-        EXPECT_EQ(row->date_label()->text().toStdString(), match_date_text(match));
-        EXPECT_FALSE(row->opponent_logo()->initials_text().isEmpty());  // the fixture has no logos
+    const MatchListModel& model = screen->match_list()->list_model();
+    const auto rows = match_rows(*screen);
+    ASSERT_EQ(rows.size(), flow.matches().size());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen->match_list());
+    ASSERT_NE(list, nullptr);
+    for (const MatchRow* row : rows) {
+        const Match& match = flow.matches()[row->match_index];
+        EXPECT_TRUE(QString::fromStdString(row->meta).startsWith(QString::fromStdString(*match.account_name + " · ")))
+            << row->meta;
+        EXPECT_EQ(row->title, match_title(match_sides(match, match.account_club_id)));
+        EXPECT_EQ(row->date_text, match_date_text(match));
+        // A screen reader reads the row by its title.
+        const int item = model.item_of_match(row->match_index);
+        QAccessibleInterface* child = list->child(item);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->text(QAccessible::Name).toStdString(), row->title);
     }
     const auto counts = count_matches(flow.matches(), static_cast<long long>(flow.matches().size()));
-    if (counts.finished > 0) {
-        ASSERT_NE(screen->finished_caption(), nullptr);
-        EXPECT_EQ(screen->finished_caption()->text().toStdString(),
-                  finished_section_caption(static_cast<size_t>(counts.finished)));
-    } else {
-        EXPECT_EQ(screen->finished_caption(), nullptr);
+    int captions = 0;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        EXPECT_NE(model.kind(i), MatchListModel::Kind::empty_card);
+        if (model.kind(i) != MatchListModel::Kind::caption) continue;
+        ++captions;
+        EXPECT_EQ(model.text(i).toStdString(), finished_section_caption(static_cast<size_t>(counts.finished)));
+        // The caption stands between the active and the finished matches.
+        EXPECT_EQ(i, static_cast<int>(flow.matches().size() - static_cast<size_t>(counts.finished)));
     }
-    EXPECT_EQ(screen->empty_card(), nullptr);
+    EXPECT_EQ(captions, counts.finished > 0 ? 1 : 0);
     EXPECT_TRUE(ui.errors.empty());
 }
 
@@ -86,25 +122,38 @@ TEST_F(MenuScreenTest, TheNextMatchIsHighlightedWithItsCountdown) {
     const auto next = find_next_upcoming_match(matches, wall_clock.now());
     ASSERT_TRUE(next);
     int highlighted = 0;
-    for (ui::MatchRowWidget* row : screen->rows()) {
-        if (row->match_index() != *next) {
-            EXPECT_FALSE(row->highlighted());
-            EXPECT_EQ(row->countdown_label(), nullptr);
-            EXPECT_EQ(row->fill_color(), ui::color(ui::Theme::SURFACE));
-            EXPECT_EQ(row->height(), ui::MatchRowWidget::HEIGHT);
+    MatchList* list = screen->match_list();
+    for (const MatchRow* row : match_rows(*screen)) {
+        if (row->match_index != *next) {
+            EXPECT_FALSE(row->highlighted);
+            EXPECT_FALSE(row->countdown);
+            EXPECT_EQ(list->match_rect(row->match_index).height(), MatchRowDelegate::HEIGHT);
             continue;
         }
         ++highlighted;
-        EXPECT_TRUE(row->highlighted());
-        EXPECT_EQ(row->fill_color(), ui::color(ui::Theme::PRIMARY_LIGHT));
-        EXPECT_EQ(row->border_color(), ui::color(ui::Theme::PRIMARY));
-        ASSERT_NE(row->countdown_label(), nullptr);
+        EXPECT_TRUE(row->highlighted);
         const auto expected = format_time_until(*parse_match_start(matches[*next]) - wall_clock.now());
         ASSERT_TRUE(expected);
-        EXPECT_EQ(row->countdown_label()->text().toStdString(), *expected);
-        EXPECT_EQ(row->height(), ui::MatchRowWidget::HEIGHT_WITH_COUNTDOWN);
+        EXPECT_EQ(row->countdown, *expected);
+        EXPECT_EQ(list->match_rect(row->match_index).height(), MatchRowDelegate::HEIGHT_WITH_COUNTDOWN);
     }
     EXPECT_EQ(highlighted, 1);
+    const auto normal = MatchRowDelegate::row_colors(false, false);
+    EXPECT_EQ(normal.fill, ui::color(ui::Theme::SURFACE));
+    EXPECT_EQ(normal.border, ui::color(ui::Theme::BORDER));
+    const auto next_row = MatchRowDelegate::row_colors(true, false);
+    EXPECT_EQ(next_row.fill, ui::color(ui::Theme::PRIMARY_LIGHT));
+    EXPECT_EQ(next_row.border, ui::color(ui::Theme::PRIMARY));
+    EXPECT_EQ(next_row.title, ui::color(ui::Theme::PRIMARY_DARK));
+    EXPECT_EQ(MatchRowDelegate::row_colors(true, true).fill, ui::color(ui::Theme::PRIMARY_LIGHT));
+    EXPECT_EQ(MatchRowDelegate::row_colors(false, true).border, ui::color(ui::Theme::PRIMARY_LIGHT));
+
+    // The highlighted row is painted in its colours, where the list shows it.
+    list->scrollTo(list->list_model().index(list->list_model().item_of_match(*next)));
+    test::process_events();
+    const QRect at = list->match_rect(*next);
+    const QImage shot = list->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(at.center().x(), at.top() + 4).rgb(), ui::color(ui::Theme::PRIMARY_LIGHT).rgb());
 }
 
 TEST_F(MenuScreenTest, AFailedLoadEmptiesTheListWithoutTheNoMatchesCard) {
@@ -120,8 +169,7 @@ TEST_F(MenuScreenTest, AFailedLoadEmptiesTheListWithoutTheNoMatchesCard) {
     ASSERT_TRUE(loaded(*screen));
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_EQ(screen->status_text().toStdString(), ui.errors.front().box.message);
-    EXPECT_TRUE(screen->rows().empty());
-    EXPECT_EQ(screen->empty_card(), nullptr);
+    EXPECT_EQ(screen->match_list()->list_model().rowCount(), 0) << "no rows and no card";
 }
 
 TEST_F(MenuScreenTest, PressingARowOpensTheLivePageAndZpetReloadsTheList) {
@@ -133,10 +181,9 @@ TEST_F(MenuScreenTest, PressingARowOpensTheLivePageAndZpetReloadsTheList) {
     QSignalSpy refreshed(screen.get(), &MenuScreen::live_refresh);
     screen->on_enter();
     ASSERT_TRUE(loaded(*screen));
-    ui::MatchRowWidget* row = screen->rows().front();
-    const long long id = screen->flow().matches()[row->match_index()].id;
-    QTest::mousePress(row, Qt::LeftButton);
-    QTest::mouseRelease(row, Qt::LeftButton);
+    const MatchRow* row = match_rows(*screen).front();
+    const long long id = screen->flow().matches()[row->match_index].id;
+    press_match(*screen, row->match_index);
     EXPECT_EQ(screen->status_text(), QStringLiteral("Otevírám zápas…"));
     ASSERT_TRUE(wait_until([&] { return !screen->flow().busy(); }));
     ASSERT_TRUE(ui.errors.empty()) << ui.errors.front().box.message;
@@ -153,7 +200,7 @@ TEST_F(MenuScreenTest, PressingARowOpensTheLivePageAndZpetReloadsTheList) {
     EXPECT_FALSE(screen->showing_live());
     EXPECT_EQ(screen->flow().load_generation(), generation + 1);
     ASSERT_TRUE(loaded(*screen));
-    EXPECT_FALSE(screen->rows().empty());
+    EXPECT_FALSE(match_rows(*screen).empty());
     screen->on_leave();
 }
 
@@ -162,7 +209,7 @@ TEST_F(MenuScreenTest, WithoutALiveViewAStandInPageLeadsBack) {
     auto screen = shown_screen();
     screen->on_enter();
     ASSERT_TRUE(loaded(*screen));
-    QTest::mousePress(screen->rows().front(), Qt::LeftButton);
+    press_match(*screen, match_rows(*screen).front()->match_index);
     ASSERT_TRUE(wait_until([&] { return !screen->flow().busy(); }));
     ASSERT_TRUE(screen->showing_live());
     ui::StyledButton* back = nullptr;
@@ -173,6 +220,85 @@ TEST_F(MenuScreenTest, WithoutALiveViewAStandInPageLeadsBack) {
     EXPECT_FALSE(screen->showing_live());
     ASSERT_TRUE(loaded(*screen));
     screen->on_leave();
+}
+
+TEST_F(MenuScreenTest, TabEntersTheListArrowsPassTheCaptionAndReturnOpensAMatch) {
+    jan = add(JAN, JAN_PASSWORD, "Jan");
+    context.account_store().set_active(jan);
+    context.browse_service().login(JAN, JAN_PASSWORD);
+    auto screen = shown_screen();
+    screen->set_live_view(new QWidget);
+    screen->activateWindow();
+    screen->on_enter();
+    ASSERT_TRUE(loaded(*screen));
+    MatchList* list = screen->match_list();
+    const MatchListModel& model = list->list_model();
+    int caption = -1;
+    for (int i = 0; i < model.rowCount(); ++i)
+        if (model.kind(i) == MatchListModel::Kind::caption) caption = i;
+    ASSERT_GT(caption, 0) << "the fixture has finished matches";
+
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    ASSERT_TRUE(model.match_row(list->currentIndex().row()));
+    EXPECT_EQ(list->focus_ring_item(), list->currentIndex().row());
+    // Down from the last active match lands on the first finished one, past the caption; Up back.
+    list->setCurrentIndex(model.index(caption - 1));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), caption + 1);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), caption - 1);
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+
+    const long long id = screen->flow().matches()[model.match_row(0)->match_index].id;
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(screen->status_text(), QStringLiteral("Otevírám zápas…"));
+    ASSERT_TRUE(wait_until([&] { return !screen->flow().busy(); }));
+    ASSERT_TRUE(screen->showing_live());
+    ASSERT_TRUE(context.dashboard_detail());
+    EXPECT_EQ(context.dashboard_detail()->match.id, id);
+    screen->on_leave();
+}
+
+TEST(MatchListLogos, ALogoThatArrivesLaterRedrawsOnlyTheRowsThatShowIt) {
+    auto window = test::make_window(700, 400);
+    auto* list = new MatchList(window.get());
+    list->resize(700, 400);
+    list->show();
+    QPixmap red(64, 64);
+    red.fill(QColor("#FF00FF"));
+    QString arrived;
+    list->delegate().set_logo_lookup([&](const QString& url) { return url == arrived ? red : QPixmap(); });
+    MatchListView view;
+    for (size_t i = 0; i < 3; ++i) {
+        MatchRow row;
+        row.match_index = i;
+        row.title = "Zápas " + std::to_string(i);
+        row.sides.opponent.name = "Sokol Brno";
+        row.sides.opponent.logo_url = i == 1 ? "https://loga.example/b.png" : "https://loga.example/a.png";
+        row.sides.own.name = "TJ Husovice";
+        view.active.push_back(row);
+    }
+    list->list_model().set_view(view, true);
+    test::process_events();
+    const auto logo_pixel = [&](size_t match) {
+        const QRect r = list->match_rect(match);
+        const QImage shot = list->viewport()->grab().toImage();
+        // The middle of the opponent's logo box; initials leave it the box's own fill.
+        return shot.pixelColor(r.left() + ui::Theme::SPACE_SM + MatchRowDelegate::OPPONENT_LOGO / 2, r.center().y())
+            .rgb();
+    };
+    EXPECT_NE(logo_pixel(1), QColor("#FF00FF").rgb());
+
+    QSignalSpy changed(&list->list_model(), &QAbstractItemModel::dataChanged);
+    arrived = QStringLiteral("https://loga.example/b.png");
+    list->list_model().logo_ready(arrived);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.front().at(0).value<QModelIndex>().row(), 1);
+    test::process_events();
+    EXPECT_EQ(logo_pixel(1), QColor("#FF00FF").rgb());
+    EXPECT_NE(logo_pixel(0), QColor("#FF00FF").rgb());
 }
 
 TEST_F(MenuScreenTest, FooterAndHeaderButtonsNavigate) {

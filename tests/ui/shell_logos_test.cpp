@@ -10,6 +10,8 @@
 #include "services/logo_test_support.hpp"
 #include "shell_fixture.hpp"
 #include "stub_api/logo_route.hpp"
+#include "ui/screens/match_list.hpp"
+#include "ui/screens/match_list_model.hpp"
 #include "ui/screens/menu_screen.hpp"
 
 namespace zbl::test {
@@ -94,7 +96,8 @@ protected:
         settings().set("load_all_accounts", false);
         make_shell().start();
         auto* menu = static_cast<ui::MenuScreen*>(screen("menu"));
-        ASSERT_TRUE(pump_until([&] { return current_screen() == "menu" && !menu->rows().empty(); }));
+        ASSERT_TRUE(pump_until(
+            [&] { return current_screen() == "menu" && menu->match_list()->list_model().match_count() > 0; }));
         ASSERT_TRUE(gate.wait_arrived(2));
         process_events();
     }

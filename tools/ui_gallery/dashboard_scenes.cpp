@@ -1,5 +1,6 @@
 // The dashboard with two accounts' matches: the next match highlighted with its countdown, logos
-// and initials, and, scrolled down, the finished section.
+// and initials; the keyboard's focus ring on the next match and on a plain row; and, scrolled
+// down, the finished section.
 
 #include <QBuffer>
 #include <QImage>
@@ -15,7 +16,8 @@
 #include "ui/labels.hpp"
 #include "ui/logo_support.hpp"
 #include "ui/qt_ui_clock.hpp"
-#include "ui/screens/match_row.hpp"
+#include "ui/screens/match_list.hpp"
+#include "ui/screens/match_list_model.hpp"
 #include "ui/screens/menu_screen.hpp"
 #include "ui/theme.hpp"
 
@@ -120,13 +122,30 @@ MenuScreen* dashboard(QWidget& window) {
 
 void add_dashboard_scenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("screen_dashboard"), [](QWidget& window) { dashboard(window); });
+    // The keyboard's focus ring on the highlighted next match, then on a plain row below it.
+    for (int step : {0, 1})
+        registry.add(
+            step == 0 ? QStringLiteral("screen_dashboard_focus_next") : QStringLiteral("screen_dashboard_focus_row"),
+            [step](QWidget& window) {
+                MenuScreen* screen = dashboard(window);
+                MatchList* list = screen->match_list();
+                window.activateWindow();
+                list->setFocus(Qt::TabFocusReason);
+                const MatchListModel& model = list->list_model();
+                for (int i = 0; i < model.rowCount(); ++i)
+                    if (const MatchRow* row = model.match_row(i); row && row->highlighted)
+                        list->setCurrentIndex(model.index(i + step));
+            });
     registry.add(QStringLiteral("screen_dashboard_finished"), [](QWidget& window) {
         MenuScreen* screen = dashboard(window);
         SceneCore::wait_until([] { return false; }, 0.2);
-        if (Label* caption = screen->finished_caption()) {
-            ScrollArea* scroll = screen->list_scroll();
-            scroll->verticalScrollBar()->setValue(caption->y() - 3 * (MatchRowWidget::HEIGHT + Theme::SPACE_XS));
-        }
+        MatchList* list = screen->match_list();
+        const MatchListModel& model = list->list_model();
+        for (int i = 0; i < model.rowCount(); ++i)
+            if (model.kind(i) == MatchListModel::Kind::caption) {
+                const int top = list->visualRect(model.index(i)).top() + list->verticalScrollBar()->value();
+                list->verticalScrollBar()->setValue(top - 3 * (MatchRowDelegate::HEIGHT + MatchRowDelegate::GAP));
+            }
     });
 }
 

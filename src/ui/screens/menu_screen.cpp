@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <set>
 
 #include "presentation/live_view.hpp"
 #include "services/role_rules.hpp"
@@ -10,7 +11,8 @@
 #include "ui/containers.hpp"
 #include "ui/labels.hpp"
 #include "ui/logo_support.hpp"
-#include "ui/screens/match_row.hpp"
+#include "ui/screens/match_list.hpp"
+#include "ui/screens/match_list_model.hpp"
 #include "ui/theme.hpp"
 
 namespace zbl::ui {
@@ -25,8 +27,6 @@ constexpr int SETTINGS_BUTTON_WIDTH = 64;
 constexpr int SMALL_BUTTON_HEIGHT = 36;
 constexpr int STATUS_HEIGHT = 18;
 constexpr int FOOTER_HEIGHT = 40;
-constexpr int SECTION_CAPTION_HEIGHT = 22;
-constexpr int EMPTY_TEXT_HEIGHT = 24;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -93,17 +93,9 @@ QWidget* MenuScreen::build_list_page() {
     status_->setFixedHeight(STATUS_HEIGHT);
     column->addWidget(status_);
 
-    scroll_ = new ScrollArea;
-    // A style sheet on the scroll area would reach every row below it and make each new row's
-    // polish several times dearer; the viewport paints nothing anyway.
-    scroll_->setStyleSheet(QString());
-    list_content_ = new QWidget;
-    list_box_ = new QVBoxLayout(list_content_);
-    list_box_->setContentsMargins(0, 0, 0, 0);
-    list_box_->setSpacing(Theme::SPACE_XS);
-    list_box_->addStretch(1);
-    scroll_->set_content(list_content_);
-    column->addWidget(scroll_, 1);
+    list_ = new MatchList;
+    list_->delegate().set_logo_lookup([this](const QString& url) { return list_logo(url); });
+    column->addWidget(list_, 1);
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(0, 0, 0, 0);
@@ -119,6 +111,7 @@ QWidget* MenuScreen::build_list_page() {
     footer_widget->setFixedHeight(FOOTER_HEIGHT);
     column->addWidget(footer_widget);
 
+    connect(list_, &MatchList::match_pressed, this, [this](size_t index) { flow_.open_match(index); });
     connect(settings_, &Pressable::activated, this, [this] { flow_.show_settings(); });
     connect(reload_, &Pressable::activated, this, [this] { flow_.load_matches(); });
     connect(accounts_, &Pressable::activated, this, [this] { flow_.show_accounts(); });
@@ -141,58 +134,33 @@ void MenuScreen::show_header() {
     season_chip_->set_text(q(flow_.season_name()));
 }
 
-void MenuScreen::clear_list() {
-    // Everything but the closing stretch. Rows added to a hidden list are laid out and shown once,
-    // not one by one.
-    list_content_->hide();
-    while (list_box_->count() > 1) {
-        QLayoutItem* item = list_box_->takeAt(0);
-        delete item->widget();
-        delete item;
+void MenuScreen::show_matches() {
+    MatchListView view = flow_.list_view();
+    if (view.empty() && flow_.load_failed()) {
+        list_->list_model().clear();
+        return;
     }
-    rows_.clear();
-    finished_caption_ = nullptr;
-    empty_card_ = nullptr;
+    if (!view.empty()) {
+        // A season names the same few clubs' logos hundreds of times: each address once.
+        std::vector<std::string> urls;
+        std::set<std::string> seen;
+        for (std::string& url : flow_.logo_urls())
+            if (seen.insert(url).second) urls.push_back(std::move(url));
+        prefetch_team_logos(urls);
+    }
+    list_->list_model().set_view(std::move(view), true);
 }
 
-void MenuScreen::show_matches() {
-    clear_list();
-    int at = 0;
-    const MatchListView view = flow_.list_view();
-    if (view.empty() && flow_.load_failed()) {
-        list_content_->show();
-        return;
+QPixmap MenuScreen::list_logo(const QString& url) {
+    auto* support = LogoSupport::current();
+    if (!support) return {};
+    LogoImages* images = &support->images();
+    if (logo_images_ != images) {
+        if (logo_images_) disconnect(logo_images_, nullptr, &list_->list_model(), nullptr);
+        logo_images_ = images;
+        connect(images, &LogoImages::logo_ready, &list_->list_model(), &MatchListModel::logo_ready);
     }
-    if (view.empty()) {
-        empty_card_ = new Card;
-        empty_card_->set_padding(Theme::SPACE_MD);
-        empty_card_->set_spacing(Theme::SPACE_XS);
-        auto* text = new BodyLabel(q(std::string(NO_MATCHES_TEXT)));
-        text->set_color(color(Theme::TEXT_SECONDARY));
-        text->setFixedHeight(EMPTY_TEXT_HEIGHT);
-        empty_card_->box()->addWidget(text);
-        list_box_->insertWidget(at, empty_card_);
-        list_content_->show();
-        return;
-    }
-    prefetch_team_logos(flow_.logo_urls());
-    rows_.reserve(view.active.size() + view.finished.size());
-    auto add_row = [&](const MatchRow& row) {
-        auto* widget = new MatchRowWidget(row);
-        connect(widget, &Pressable::activated, this, [this, index = row.match_index] { flow_.open_match(index); });
-        list_box_->insertWidget(at++, widget);
-        rows_.push_back(widget);
-    };
-    for (const MatchRow& row : view.active) add_row(row);
-    if (view.finished_caption) {
-        finished_caption_ = new CaptionLabel(q(*view.finished_caption));
-        finished_caption_->set_color(color(Theme::PRIMARY_DARK));
-        finished_caption_->set_elide(true);
-        finished_caption_->setFixedHeight(SECTION_CAPTION_HEIGHT);
-        list_box_->insertWidget(at++, finished_caption_);
-    }
-    for (const MatchRow& row : view.finished) add_row(row);
-    list_content_->show();
+    return images->pixmap(url);
 }
 
 void MenuScreen::show_live(std::shared_ptr<const MatchDetail> detail) { enter_live_mode(std::move(detail)); }

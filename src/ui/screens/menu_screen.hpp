@@ -6,6 +6,7 @@
 // The live mode's widget is installed from outside with `set_live_view`; until then a plain page
 // with the match's title and "Zpět" stands in. UI thread only.
 
+#include <QPixmap>
 #include <QPointer>
 #include <memory>
 #include <vector>
@@ -23,9 +24,8 @@ class Label;
 class StatusLabel;
 class SecondaryButton;
 class DangerButton;
-class ScrollArea;
-class Card;
-class MatchRowWidget;
+class MatchList;
+class LogoImages;
 
 class MenuScreen : public ScreenBase, private DashboardView {
     Q_OBJECT
@@ -57,14 +57,12 @@ public:
     QString status_text() const;
     QString accounts_text() const;
     QString season_text() const;
-    const std::vector<MatchRowWidget*>& rows() const { return rows_; }
-    Label* finished_caption() const { return finished_caption_; }  // null without finished matches
-    Card* empty_card() const { return empty_card_; }               // null unless the list is empty
+    // The rows, the finished section's caption and the "no matches" card are its model's items.
+    MatchList* match_list() const { return list_; }
     SecondaryButton* reload_button() const { return reload_; }
     SecondaryButton* settings_button() const { return settings_; }
     SecondaryButton* accounts_button() const { return accounts_; }
     DangerButton* sign_out_button() const { return sign_out_; }
-    ScrollArea* list_scroll() const { return scroll_; }
 
 signals:
     // After the live page was shown for a newly opened match.
@@ -81,7 +79,9 @@ private:
 
     QWidget* build_list_page();
     QWidget* build_stand_in_live_page(const std::shared_ptr<const MatchDetail>& detail);
-    void clear_list();
+    // The pixmap of a logo address for the list, null while the initials are drawn; a logo that
+    // arrives later redraws the rows that show it.
+    QPixmap list_logo(const QString& url);
 
     ScreenDeps deps_;
     DashboardFlow flow_;
@@ -93,12 +93,8 @@ private:
     Label* accounts_line_ = nullptr;
     Label* season_chip_ = nullptr;
     StatusLabel* status_ = nullptr;
-    ScrollArea* scroll_ = nullptr;
-    QWidget* list_content_ = nullptr;
-    QVBoxLayout* list_box_ = nullptr;
-    std::vector<MatchRowWidget*> rows_;
-    Label* finished_caption_ = nullptr;
-    Card* empty_card_ = nullptr;
+    MatchList* list_ = nullptr;
+    QPointer<LogoImages> logo_images_;  // the installed support's, once the list asked it
     SecondaryButton* settings_ = nullptr;
     SecondaryButton* reload_ = nullptr;
     SecondaryButton* accounts_ = nullptr;
