@@ -53,8 +53,6 @@ QVariant MatchListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole: return item.kind == Kind::match ? q(item.row.title) : item.text;
-        case ROW_ROLE:
-            return item.kind == Kind::match ? QVariant::fromValue(static_cast<const void*>(&item.row)) : QVariant();
         default: return {};
     }
 }

@@ -15,8 +15,6 @@ class MatchListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum class Kind { match, caption, empty_card };
-    // The MatchRow of a match item, as a pointer into the model (valid until the next set_view).
-    static constexpr int ROW_ROLE = Qt::UserRole + 1;
 
     explicit MatchListModel(QObject* parent = nullptr);
 
