@@ -17,21 +17,31 @@ AppContext::AppContext(UiClock& clock, BackgroundRunner& runner, AppContextOptio
 
 AppContext::~AppContext() { stop_csv_sync(); }
 
-void AppContext::set_csv_sync_controller(std::unique_ptr<CsvLiveSyncController> controller) {
+std::shared_ptr<UploadSession> AppContext::make_upload_session() {
+    return std::make_shared<UploadSession>(session_.client().base_url());
+}
+
+void AppContext::set_csv_sync_controller(std::unique_ptr<CsvLiveSyncController> controller,
+                                         std::shared_ptr<UploadSession> session) {
     stop_csv_sync();
     csv_sync_controller_ = std::move(controller);
+    upload_session_ = std::move(session);
 }
 
 void AppContext::stop_csv_sync() {
     std::unique_ptr<CsvLiveSyncController> controller = std::move(csv_sync_controller_);
-    if (!controller) return;
-    try {
-        controller->stop();
-    } catch (const std::exception& e) {
-        zbl_log_exc("stop_csv_sync selhalo", &e);
-    } catch (...) {
-        zbl_log_exc("stop_csv_sync selhalo");
+    std::shared_ptr<UploadSession> session = std::move(upload_session_);
+    if (controller) {
+        try {
+            controller->stop();
+        } catch (const std::exception& e) {
+            zbl_log_exc("stop_csv_sync selhalo", &e);
+        } catch (...) {
+            zbl_log_exc("stop_csv_sync selhalo");
+        }
     }
+    // After the stop, so a PUT in flight has been told to give up before its sign-in ends.
+    if (session) runner_.start([session] { session->sign_out(); });
 }
 
 std::shared_ptr<const MatchDetail> AppContext::dashboard_detail() const {

@@ -18,6 +18,7 @@
 #include "platform/password_protection.hpp"
 #include "services/app_session.hpp"
 #include "services/browse_service.hpp"
+#include "services/upload_session.hpp"
 #include "storage/account_store.hpp"
 #include "storage/settings_store.hpp"
 
@@ -50,11 +51,19 @@ public:
     BrowseService& browse_service() { return browse_service_; }
     SettingsStore& settings_store() { return settings_store_; }
 
+    // A new session of its own for a live upload, not signed in yet (UploadSession).
+    std::shared_ptr<UploadSession> make_upload_session();
+
     // UI thread only. The running live upload, if any; the context owns it.
     CsvLiveSyncController* csv_sync_controller() { return csv_sync_controller_.get(); }
-    // Stops the one running before (if any) and keeps `controller` as the running one.
-    void set_csv_sync_controller(std::unique_ptr<CsvLiveSyncController> controller);
+    // The running upload's own session (null when none runs or it has none).
+    const std::shared_ptr<UploadSession>& upload_session() const { return upload_session_; }
+    // Stops the one running before (if any) and keeps `controller`, and the session whose client
+    // it writes with, as the running one.
+    void set_csv_sync_controller(std::unique_ptr<CsvLiveSyncController> controller,
+                                 std::shared_ptr<UploadSession> session = nullptr);
     // Takes the running controller out and stops it, ignoring any failure; safe when none runs.
+    // Its session is signed out on a worker.
     void stop_csv_sync();
 
     // Any thread: the match open in the live mode (null when none). The controller's workers read
@@ -74,6 +83,7 @@ private:
     BrowseService browse_service_;
     SettingsStore settings_store_;
     std::unique_ptr<CsvLiveSyncController> csv_sync_controller_;
+    std::shared_ptr<UploadSession> upload_session_;
     mutable std::mutex detail_mutex_;
     std::shared_ptr<const MatchDetail> dashboard_detail_;
 };

@@ -50,8 +50,14 @@ MatchDetail open_under_account(AppContext& context, const Match& match) {
     if (switched || match.account_club_id) browse.ensure_active_season();
     if (auto competition = competition_to_select(match, browse.session().selected_competition()))
         browse.select_competition(std::move(*competition));
-    browse.select_match(match);
-    return browse.fetch_match_detail(match);
+    MatchDetail detail = browse.fetch_match_detail(match);
+    // Remembered once, with the detail's record, here rather than on the UI thread.
+    browse.select_match(detail.match);
+    // The live upload signs in as the account and club the match was opened under.
+    if (!detail.match.account_id) detail.match.account_id = switched ? match.account_id : active_id;
+    if (!detail.match.account_club_id)
+        if (auto user = browse.session().user()) detail.match.account_club_id = active_club_id(*user);
+    return detail;
 }
 
 }  // namespace
@@ -90,12 +96,22 @@ void DashboardFlow::refresh_accounts_line() {
     if (view_) view_->show_header();
 }
 
+void DashboardFlow::set_busy(bool busy) {
+    busy_ = busy;
+    if (view_) view_->busy_changed();
+}
+
 void DashboardFlow::set_status(std::string text) {
     status_ = std::move(text);
     ui_.set_status(Screen::menu, status_);
 }
 
 void DashboardFlow::load_matches() {
+    // An opening switches the session's account; a load now would read the one it leaves.
+    if (busy_ && !pending_open_) return;
+    // The older load's answer is void now; stopping it ends its requests instead of letting them
+    // run on.
+    if (load_stop_) load_stop_->request_stop();
     AccountStore& store = context_.account_store();
     std::vector<Json> accounts = store.list_accounts();
     const bool all = should_load_all_accounts(context_.settings_store().load_all_accounts(), accounts.size());
@@ -113,7 +129,7 @@ void DashboardFlow::load_matches() {
         load_failed(failure);
     };
     if (!all) {
-        run_in_background(
+        load_stop_ = run_in_background(
             context_.runner(), context_.clock(), guard_.token(),
             [&browse] {
                 std::optional<Season> season = browse.ensure_active_season();
@@ -124,7 +140,7 @@ void DashboardFlow::load_matches() {
             std::move(on_loaded), std::move(on_failed));
         return;
     }
-    run_in_background(
+    load_stop_ = run_in_background(
         context_.runner(), context_.clock(), guard_.token(),
         [&browse, &store, accounts = std::move(accounts)] {
             // Back to the active account afterwards, else the first stored one.
@@ -178,14 +194,14 @@ void DashboardFlow::load_failed(const std::exception_ptr& failure) {
     // The row pressed meanwhile belonged to a list that is gone now.
     if (pending_open_) {
         pending_open_.reset();
-        busy_ = false;
+        set_busy(false);
     }
 }
 
 bool DashboardFlow::open_match(size_t index) {
     if (busy_ || index >= matches_.size()) return false;
     set_status(match_opening_status(loading_));
-    busy_ = true;
+    set_busy(true);
     if (loading_)
         pending_open_ = matches_[index];
     else
@@ -200,15 +216,14 @@ void DashboardFlow::start_opening(const Match& match) {
             return std::make_shared<const MatchDetail>(open_under_account(context, match));
         },
         [this](std::shared_ptr<const MatchDetail> detail) {
-            busy_ = false;
+            set_busy(false);
             detail_ = detail;
             context_.set_dashboard_detail(detail);
-            context_.browse_service().select_match(detail->match);
             mode_ = DashboardMode::live;
             if (view_) view_->show_live(std::move(detail));
         },
         [this](const std::exception_ptr& failure) {
-            busy_ = false;
+            set_busy(false);
             set_status("");
             ErrorReport report;
             report.title = std::string(MATCH_ERROR_TITLE);

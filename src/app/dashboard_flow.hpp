@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     virtual void show_live(std::shared_ptr<const MatchDetail> detail) = 0;
     // The UI tick, and entering the screen, in live mode: refresh the live status area.
     virtual void refresh_live() = 0;
+    // A match's opening started or ended: "Obnovit" is offered only when `can_reload()`.
+    virtual void busy_changed() = 0;
 };
 
 class DashboardFlow {
@@ -60,7 +63,7 @@ public:
     bool ticking() const { return tick_timer_ != 0; }
 
     // "Obnovit", entering the screen and leaving the live mode: a new load whose generation makes
-    // every older one's answer void.
+    // every older one's answer void, and which stops the older one. Ignored while a match opens.
     void load_matches();
     // A pressed row (an index into `matches()`). Ignored (false) while a match is being opened or
     // for an unknown index. Pressed during a load, the opening starts once the load has answered.
@@ -77,6 +80,8 @@ public:
     const std::vector<Match>& matches() const { return matches_; }
     bool multi_account() const { return multi_account_; }
     bool busy() const { return busy_; }
+    // False while a match opens: a load then would read the account the opening leaves.
+    bool can_reload() const { return !busy_ || pending_open_.has_value(); }
     bool matches_loading() const { return loading_; }
     // The latest load failed: the list is empty and shows no "no matches" card.
     bool load_failed() const { return failed_; }
@@ -97,6 +102,7 @@ private:
 
     void refresh_accounts_line();
     void set_status(std::string text);
+    void set_busy(bool busy);
     void loaded(LoadResult result);
     void load_failed(const std::exception_ptr& failure);
     void start_opening(const Match& match);
@@ -115,7 +121,8 @@ private:
     bool loading_ = false;
     bool failed_ = false;
     std::uint64_t generation_ = 0;
-    std::optional<Match> pending_open_;  // pressed during a load
+    std::optional<Match> pending_open_;          // pressed during a load
+    std::optional<std::stop_source> load_stop_;  // of the latest load
     std::string accounts_line_;
     std::string season_name_;
     std::string status_ = "Načítám…";

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "async/run_in_background.hpp"
+#include "base/console_log.hpp"
 #include "base/text.hpp"
 #include "base/utf8_path.hpp"
 #include "live/console_files.hpp"
@@ -12,6 +13,7 @@
 #include "presentation/upload_tick_adapter.hpp"
 #include "services/error_reporting.hpp"
 #include "services/role_rules.hpp"
+#include "services/upload_session.hpp"
 
 namespace zbl {
 
@@ -35,7 +37,21 @@ struct HraciOutcome {
     std::string error;
 };
 
+std::optional<std::string> text_id(const std::optional<Json>& account) {
+    if (!account) return std::nullopt;
+    const Json* id = json_member(*account, "id");
+    if (!id || !id->is_string()) return std::nullopt;
+    return id->get<std::string>();
+}
+
 }  // namespace
+
+// The upload's session, signed in, and the stored account it speaks for.
+struct LiveModeFlow::UploadStart {
+    std::shared_ptr<UploadSession> session;
+    std::string account_id;
+    std::optional<long long> club_id;
+};
 
 LiveModeFlow::LiveModeFlow(AppContext& context, UiPort& ui, LivePage& page, std::filesystem::path journal_folder)
     : context_(context),
@@ -69,6 +85,8 @@ void LiveModeFlow::leave() {
     preview_.close();
     active_ = false;
     hraci_task_.request_stop();
+    starting_ = false;
+    show_banner(false);
     mode_.reset();
     page_.live_mode_left();
 }
@@ -84,6 +102,7 @@ bool LiveModeFlow::upload_running() {
 }
 
 void LiveModeFlow::toggle_upload() {
+    if (starting_) return;  // the session is still signing in
     if (upload_running()) {
         context_.stop_csv_sync();
         refresh();
@@ -108,10 +127,8 @@ std::string LiveModeFlow::journal_match_id() const {
 
 void LiveModeFlow::start_upload(std::shared_ptr<const MatchDetail> detail, bool open_preview_window) {
     std::optional<Match> match = context_.session().selected_match();
-    if (!match && detail && detail->match.id != 0) {
-        match = detail->match;
-        context_.browse_service().select_match(match);
-    }
+    const bool select = !match && detail && detail->match.id != 0;
+    if (select) match = detail->match;
     if (!match || !detail) {
         MessageBox box;
         box.title = UPLOAD_MESSAGE_TITLE;
@@ -140,14 +157,51 @@ void LiveModeFlow::start_upload(std::shared_ptr<const MatchDetail> detail, bool 
     context_.stop_csv_sync();  // a controller that stopped itself
     show_preview();
 
+    // The upload writes under the match's account and club, on a session no other flow signs in:
+    // the account that opened the match (the detail carries it), else the active one.
+    const std::optional<std::string> account_id = detail->match.account_id;
+    std::optional<long long> club_id = detail->match.account_club_id;
+    if (!club_id)
+        if (auto user = context_.session().user()) club_id = active_club_id(*user);
+    starting_ = true;
+    page_.set_status_line(std::string(UPLOAD_STARTING_TEXT));
+    auto resolved = std::make_shared<std::string>(account_id.value_or(""));
+    BrowseService& browse = context_.browse_service();
+    AccountStore& store = context_.account_store();
+    const long long match_id = match->id;
+    run_in_background(
+        context_.runner(), context_.clock(), mode_.token(),
+        [&browse, &store, session = context_.make_upload_session(), select, match = *match, account_id, club_id,
+         resolved] {
+            // The selection is remembered here, off the UI thread, as the store writes its file.
+            if (select) browse.select_match(match);
+            std::optional<Json> account = account_id ? store.get(*account_id) : store.get_active();
+            *resolved = text_id(account).value_or("");
+            if (!account) throw AuthenticationError(std::string(UPLOAD_NO_PASSWORD_TEXT));
+            session->sign_in(*account, store.get_password(account), club_id);
+            return UploadStart{session, *resolved, club_id};
+        },
+        [this, match_id](UploadStart start) { upload_signed_in(match_id, std::move(start)); },
+        [this, resolved](const std::exception_ptr& failure) {
+            upload_account_id_ = *resolved;
+            upload_start_failed(failure);
+        });
+}
+
+void LiveModeFlow::upload_signed_in(long long match_id, UploadStart start) {
+    starting_ = false;
+    upload_account_id_ = start.account_id;
+    show_banner(false);
+    const std::string folder = csv_directory();
+
     // The callbacks run on the UI thread; they are dropped once the mode is left or the flow gone.
     const OwnerToken mode = mode_.token();
     const OwnerToken alive = alive_.token();
     UiClock& clock = context_.clock();
     LiveSyncCallbacks callbacks;
-    callbacks.on_status = [this, &clock, mode](const LiveSyncStatus&) {
-        clock.post([this, mode] {
-            if (!mode.expired()) refresh();
+    callbacks.on_status = [this, &clock, mode](const LiveSyncStatus& status) {
+        clock.post([this, mode, kind = status.kind, message = status.message] {
+            if (!mode.expired()) on_controller_status(kind, message);
         });
     };
     callbacks.on_display = [this, &clock, mode](const std::vector<CsvDisplayRow>& rows, const TickOutcome&) {
@@ -162,16 +216,63 @@ void LiveModeFlow::start_upload(std::shared_ptr<const MatchDetail> detail, bool 
     callbacks.on_payload = [this, alive](const TickOutcome& outcome) {
         if (!alive.expired()) preview_.update_from_sync(upload_tick_view(outcome));
     };
+    // Signing in again reads the stored password then, so a password saved meanwhile is used. The
+    // function keeps the session, whose client the controller writes with, alive for its tasks.
+    AccountStore& store = context_.account_store();
+    SignInAgain sign_in_again = [&store, session = start.session, account_id = start.account_id,
+                                 club_id = start.club_id] {
+        const std::optional<Json> account = store.get(account_id);
+        if (!account) throw AuthenticationError(std::string(UPLOAD_NO_PASSWORD_TEXT));
+        session->sign_in(*account, store.get_password(account), club_id);
+    };
     SettingsStore& settings = context_.settings_store();
     auto controller = std::make_unique<CsvLiveSyncController>(
-        clock, context_.runner(), context_.session().client(), match->id, context_.dashboard_detail_provider(), folder,
+        clock, context_.runner(), start.session->client(), match_id, context_.dashboard_detail_provider(), folder,
         settings.csv_poll_interval_sec(), std::move(callbacks), &settings, context_.wall_clock(),
-        JournalOptions{journal_folder_});
+        JournalOptions{journal_folder_}, std::move(sign_in_again));
     CsvLiveSyncController* started = controller.get();
-    context_.set_csv_sync_controller(std::move(controller));
+    context_.set_csv_sync_controller(std::move(controller), start.session);
     started->start();
     refresh();
 }
+
+void LiveModeFlow::upload_start_failed(const std::exception_ptr& failure) {
+    starting_ = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AuthenticationError& e) {
+        // No controller that could only fail: the user signs in first.
+        zbl_log("odesílání: přihlášení účtu zápasu selhalo: {0}", e.what());
+        page_.set_status_line(e.what());
+        show_banner(true);
+        page_.open_sign_in(upload_account_id_);
+        return;
+    } catch (...) {
+    }
+    // The worker has written the failure to the console log already.
+    const UserError shown = format_user_error(failure, "csv_sync_start");
+    page_.set_status_line(fmt::format(UPLOAD_START_FAILED_TEXT, shown.message));
+}
+
+void LiveModeFlow::on_controller_status(LiveStatusKind kind, const std::string& message) {
+    if (kind == LiveStatusKind::sign_in_needed) {
+        // The refresh leaves a stopped upload's status line alone; this one must be seen.
+        page_.set_status_line(message);
+        show_banner(true);
+        page_.alert_user(std::string(SIGN_IN_LOST_TITLE), std::string(SIGN_IN_LOST_TEXT));
+    } else if (kind == LiveStatusKind::signed_in || kind == LiveStatusKind::started) {
+        show_banner(false);
+    }
+    refresh();
+}
+
+void LiveModeFlow::show_banner(bool shown) {
+    if (shown == banner_shown_) return;
+    banner_shown_ = shown;
+    page_.show_sign_in_banner(shown ? std::optional<std::string>(std::string(SIGN_IN_LOST_TEXT)) : std::nullopt);
+}
+
+void LiveModeFlow::sign_in_again() { page_.open_sign_in(upload_account_id_); }
 
 void LiveModeFlow::write_hraci_dtb() {
     const std::string folder = csv_directory();

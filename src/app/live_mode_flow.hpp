@@ -45,6 +45,14 @@ public:
     virtual void show_report_result(const std::string& text) = 0;
     // The mode was left; the dashboard builds its list and loads it again.
     virtual void live_mode_left() = 0;
+    // The banner that the upload stopped for want of a sign-in ("Přihlásit znovu" calls the
+    // flow's `sign_in_again`); `text` none hides it.
+    virtual void show_sign_in_banner(const std::optional<std::string>& text) = 0;
+    // The same, for a user who is not looking: the taskbar entry flashes, and a tray message
+    // appears when the window is minimised.
+    virtual void alert_user(const std::string& title, const std::string& text) = 0;
+    // The sign-in form of the stored account `account_id` (empty: a new account).
+    virtual void open_sign_in(const std::string& account_id) = 0;
 };
 
 inline constexpr std::string_view REPORT_SAVED_TEXT = "Zpráva uložena: {0}";
@@ -66,8 +74,13 @@ public:
 
     // The 0.5 s tick, the enter hook and every status change of the controller. List mode: nothing.
     void refresh();
-    // The send button.
+    // The send button. Starting signs the upload's own session in as the match's account first
+    // (on a worker); without a stored password, or when it is refused, the sign-in form opens.
     void toggle_upload();
+    bool upload_starting() const { return starting_; }
+    // The banner's "Přihlásit znovu".
+    void sign_in_again();
+    bool sign_in_banner_shown() const { return banner_shown_; }
     // "Simulace".
     void open_preview();
     // "Log": the controller's last lines now, the journal read in the background.
@@ -81,8 +94,14 @@ public:
     UploadPreviewMonitor& preview() { return preview_; }
 
 private:
+    struct UploadStart;
+
     bool upload_running();
     void start_upload(std::shared_ptr<const MatchDetail> detail, bool open_preview);
+    void upload_signed_in(long long match_id, UploadStart start);
+    void upload_start_failed(const std::exception_ptr& failure);
+    void on_controller_status(LiveStatusKind kind, const std::string& message);
+    void show_banner(bool shown);
     void write_hraci_dtb();
     void read_csv_preview();
     std::string csv_directory();
@@ -96,9 +115,12 @@ private:
     std::shared_ptr<const MatchDetail> detail_;
     bool active_ = false;
     bool table_from_csv_ = false;  // the table shows the console's rows, not the detail's
-    LifetimeGuard mode_;           // reset on leaving: drops the results of the mode's background work
-    std::stop_source hraci_task_;  // the hraci.dtb task of this mode, stopped when the mode ends
-    LifetimeGuard alive_;          // the flow itself, for the controller's callbacks
+    bool starting_ = false;        // the upload's session is signing in
+    bool banner_shown_ = false;
+    std::string upload_account_id_;  // the stored account the upload signs in as
+    LifetimeGuard mode_;             // reset on leaving: drops the results of the mode's background work
+    std::stop_source hraci_task_;    // the hraci.dtb task of this mode, stopped when the mode ends
+    LifetimeGuard alive_;            // the flow itself, for the controller's callbacks
 };
 
 }  // namespace zbl

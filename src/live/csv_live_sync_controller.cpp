@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <stop_token>
 
 #include <fmt/format.h>
 
@@ -38,6 +39,9 @@ std::string_view to_string(LiveStatusKind kind) {
         case LiveStatusKind::simulated: return "simulated";
         case LiveStatusKind::sent: return "sent";
         case LiveStatusKind::push_failed: return "push_failed";
+        case LiveStatusKind::signing_in: return "signing_in";
+        case LiveStatusKind::signed_in: return "signed_in";
+        case LiveStatusKind::sign_in_needed: return "sign_in_needed";
         case LiveStatusKind::tick_failed: break;
     }
     return "tick_failed";
@@ -46,37 +50,54 @@ std::string_view to_string(LiveStatusKind kind) {
 struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
     Core(UiClock& clock, BackgroundRunner& runner, ApiClient& client, long long match_id, DetailProvider provider,
          std::string directory, double interval, LiveSyncCallbacks callbacks, const SettingsSource* settings,
-         const WallClock& wall_clock, std::optional<JournalOptions> journal)
+         const WallClock& wall_clock, std::optional<JournalOptions> journal, SignInAgain sign_in_again)
         : clock(clock),
           wall_clock(wall_clock),
           runner(runner),
+          client(client),
+          settings(settings),
           detail_provider(std::move(provider)),
           csv_directory(std::move(directory)),
           interval_sec(interval),
           callbacks(std::move(callbacks)),
-          sync(client, match_id, interval, settings, std::nullopt, wall_clock),
-          tick_work(csv_directory),
+          sign_in_again(std::move(sign_in_again)),
           match_id(match_id),
+          sync(new_sync()),
+          tick_work(csv_directory),
           journal_options(std::move(journal)) {}
 
     UiClock& clock;
     const WallClock& wall_clock;
     BackgroundRunner& runner;
+    ApiClient& client;
+    const SettingsSource* const settings;
     const DetailProvider detail_provider;
     const std::string csv_directory;
     const double interval_sec;
     const LiveSyncCallbacks callbacks;
-    LiveResultsSync sync;
-    LiveTick tick_work;  // background task only; the sync's in-flight mark keeps it to one at a time
+    const SignInAgain sign_in_again;
     const long long match_id;
+    // Replaced (UI thread) only after a new sign-in, while no tick runs: the old one refuses every
+    // push once a write failed for authentication.
+    std::unique_ptr<LiveResultsSync> sync;
+    LiveTick tick_work;  // background task only; the sync's in-flight mark keeps it to one at a time
     const std::optional<JournalOptions> journal_options;
     std::unique_ptr<UploadJournal> journal;  // background task only, made by the first push
 
     // UI thread only.
     std::optional<UiClock::TimerId> repeating_timer;
     std::optional<UiClock::TimerId> first_tick_timer;
+    std::optional<UiClock::TimerId> sign_in_timer;
     std::optional<double> next_tick;
     std::atomic<bool> is_stopped{false};
+    std::atomic<bool> sign_in_lost{false};      // stopped for want of a sign-in
+    std::optional<std::stop_source> task_stop;  // of the tick's task or the sign-in running now
+    bool signing_in = false;
+    size_t sign_in_tries = 0;
+
+    std::unique_ptr<LiveResultsSync> new_sync() const {
+        return std::make_unique<LiveResultsSync>(client, match_id, interval_sec, settings, std::nullopt, wall_clock);
+    }
 
     mutable std::mutex status_mutex;  // guards status and log
     LiveSyncStatus status;
@@ -106,7 +127,7 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
     }
 
     void cancel_timers() {
-        for (auto* timer : {&repeating_timer, &first_tick_timer}) {
+        for (auto* timer : {&repeating_timer, &first_tick_timer, &sign_in_timer}) {
             if (*timer) {
                 try {
                     clock.cancel(**timer);
@@ -119,6 +140,8 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
 
     void start() {
         is_stopped = false;
+        sign_in_lost = false;
+        signing_in = false;
         cancel_timers();
         next_tick = wall_clock.now() + FIRST_TICK_DELAY_SEC;
         LiveSyncStatus extra = extras();
@@ -136,10 +159,18 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
         });
     }
 
-    void stop() {
+    // Ticking ends and the work in flight is asked to stop (a PUT gives up at once).
+    void halt() {
         is_stopped = true;
         next_tick.reset();
         cancel_timers();
+        signing_in = false;
+        if (task_stop) task_stop->request_stop();
+        task_stop.reset();
+    }
+
+    void stop() {
+        halt();
         LiveSyncStatus extra = extras();
         extra.running = false;
         change_status(LiveStatusKind::stopped, "Zastaveno", true, std::move(extra));
@@ -151,8 +182,9 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
             return;
         }
         next_tick = wall_clock.now() + interval_sec;
-        if (!sync.try_begin()) {
-            const auto reason = sync.last_skip_reason();
+        if (signing_in) return;  // the sign-in's status stays; the first tick after it sends
+        if (!sync->try_begin()) {
+            const auto reason = sync->last_skip_reason();
             if (reason && *reason != SkipReason::in_flight) {
                 LiveSyncStatus extra = extras();
                 change_status(LiveStatusKind::refused, "Přeskočeno: " + std::string(to_string(*reason)), true,
@@ -161,7 +193,7 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
             return;
         }
         auto self = shared_from_this();
-        run_in_background(
+        task_stop = run_in_background(
             runner, clock, [self] { return self->run_task(); },
             [self](TickOutcome outcome) { self->handle_outcome(outcome); },
             [self](const std::exception_ptr& failure) { self->handle_failure(failure); });
@@ -172,10 +204,15 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
         struct EndOnExit {
             LiveResultsSync& sync;
             ~EndOnExit() { sync.end(); }
-        } end_on_exit{sync};
+        } end_on_exit{*sync};
 
         const std::shared_ptr<const MatchDetail> detail = detail_provider ? detail_provider() : nullptr;
-        return tick_work.run(detail, sync, open_journal());
+        return tick_work.run(detail, *sync, open_journal());
+    }
+
+    // Background thread: a tick's task, or a sign-in while no tick runs.
+    void append_to_journal(const PushJournalEntry& entry) {
+        if (UploadJournal* opened = open_journal()) opened->append(entry);
     }
 
     // Background thread; a journal that cannot be opened never stops a tick.
@@ -224,7 +261,90 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
             change_status(LiveStatusKind::push_failed, result.error.value_or("Chyba odeslání"), false,
                           std::move(extra));
         }
-        if (!result.ok && (sync.auth_failed() || result.reason == PushReason::auth)) stop();
+        if (!result.ok && (sync->auth_failed() || result.reason == PushReason::auth)) sign_in_lost_now();
+    }
+
+    // The write was refused for authentication: sign in again in the background when the
+    // controller can, else stop for good.
+    void sign_in_lost_now() {
+        if (!sign_in_again) {
+            stop();
+            return;
+        }
+        zbl_log("live sync: přihlášení ztraceno, přihlašuji znovu match={0}", match_id);
+        signing_in = true;
+        sign_in_tries = 0;
+        change_status(LiveStatusKind::signing_in, "Přihlášení ztraceno – přihlašuji znovu…", false, extras());
+        try_sign_in();
+    }
+
+    void try_sign_in() {
+        sign_in_timer.reset();
+        if (is_stopped || !signing_in) return;
+        ++sign_in_tries;
+        auto self = shared_from_this();
+        task_stop = run_in_background(
+            runner, clock,
+            [self] {
+                try {
+                    self->sign_in_again();
+                } catch (const std::exception& e) {
+                    PushJournalEntry entry;
+                    entry.outcome = JournalOutcome::sign_in_failed;
+                    entry.reason = dynamic_cast<const AuthenticationError*>(&e) ? "auth" : "error";
+                    entry.error = e.what();
+                    self->append_to_journal(entry);
+                    throw;
+                }
+                PushJournalEntry entry;
+                entry.outcome = JournalOutcome::signed_in_again;
+                self->append_to_journal(entry);
+            },
+            [self] { self->signed_in_again(); },
+            [self](const std::exception_ptr& failure) { self->sign_in_failed(failure); });
+    }
+
+    void signed_in_again() {
+        if (is_stopped || !signing_in) return;
+        zbl_log("live sync: znovu přihlášeno match={0}", match_id);
+        signing_in = false;
+        task_stop.reset();
+        sync = new_sync();  // no tick runs while signing in
+        change_status(LiveStatusKind::signed_in, "Znovu přihlášeno – odesílání pokračuje", true, extras());
+    }
+
+    void sign_in_failed(const std::exception_ptr& failure) {
+        if (is_stopped || !signing_in) return;
+        task_stop.reset();
+        bool refused = false;
+        std::string text;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const AuthenticationError& e) {
+            refused = true;
+            text = e.what();
+        } catch (const std::exception& e) {
+            text = e.what();
+        } catch (...) {
+        }
+        zbl_log("live sync: opětovné přihlášení selhalo ({0}/{1}): {2}", sign_in_tries,
+                SIGN_IN_RETRY_WAITS_SEC.size() + 1, text);
+        if (refused || sign_in_tries > SIGN_IN_RETRY_WAITS_SEC.size()) {
+            sign_in_lost = true;
+            halt();
+            LiveSyncStatus extra = extras();
+            extra.running = false;
+            change_status(LiveStatusKind::sign_in_needed, "Odesílání zastaveno – přihlaste se znovu", false,
+                          std::move(extra));
+            return;
+        }
+        const double wait = SIGN_IN_RETRY_WAITS_SEC[sign_in_tries - 1];
+        change_status(LiveStatusKind::signing_in,
+                      fmt::format("Přihlášení se nezdařilo, další pokus za {0:.0f} s", wait), false, extras());
+        std::weak_ptr<Core> weak = weak_from_this();
+        sign_in_timer = clock.call_later(wait, [weak] {
+            if (auto self = weak.lock()) self->try_sign_in();
+        });
     }
 
     // The task released the in-flight mark on its way out; releasing it here again could free the
@@ -241,23 +361,24 @@ CsvLiveSyncController::CsvLiveSyncController(UiClock& clock, BackgroundRunner& r
                                              long long match_id, DetailProvider detail_provider,
                                              std::string csv_directory, std::optional<double> interval_sec,
                                              LiveSyncCallbacks callbacks, const SettingsSource* settings_store,
-                                             const WallClock& wall_clock, std::optional<JournalOptions> journal)
-    : core_(std::make_shared<Core>(clock, runner, client, match_id, std::move(detail_provider),
-                                   std::move(csv_directory),
-                                   interval_sec.value_or(0) > 0 ? *interval_sec : DEFAULT_CSV_POLL_INTERVAL_SEC,
-                                   std::move(callbacks), settings_store, wall_clock, std::move(journal))) {}
+                                             const WallClock& wall_clock, std::optional<JournalOptions> journal,
+                                             SignInAgain sign_in_again)
+    : core_(std::make_shared<Core>(
+          clock, runner, client, match_id, std::move(detail_provider), std::move(csv_directory),
+          interval_sec.value_or(0) > 0 ? *interval_sec : DEFAULT_CSV_POLL_INTERVAL_SEC, std::move(callbacks),
+          settings_store, wall_clock, std::move(journal), std::move(sign_in_again))) {}
 
 CsvLiveSyncController::~CsvLiveSyncController() {
     // Timers hold only a weak reference; a task still running keeps the core alive and finds it stopped.
-    core_->is_stopped = true;
-    core_->cancel_timers();
+    core_->halt();
 }
 
 void CsvLiveSyncController::start() { core_->start(); }
 void CsvLiveSyncController::stop() { core_->stop(); }
 bool CsvLiveSyncController::stopped() const { return core_->is_stopped; }
+bool CsvLiveSyncController::needs_sign_in() const { return core_->sign_in_lost; }
 double CsvLiveSyncController::interval_sec() const { return core_->interval_sec; }
-LiveResultsSync& CsvLiveSyncController::sync() { return core_->sync; }
+LiveResultsSync& CsvLiveSyncController::sync() { return *core_->sync; }
 
 LiveSyncStatus CsvLiveSyncController::last_status() const {
     std::lock_guard lock(core_->status_mutex);

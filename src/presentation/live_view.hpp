@@ -27,6 +27,13 @@ inline constexpr std::string_view UPLOAD_MESSAGE_TITLE = "Odesílání";
 inline constexpr std::string_view UPLOAD_NO_MATCH_TEXT = "Není vybraný zápas.";
 inline constexpr std::string_view UPLOAD_NO_FOLDER_TEXT = "V Nastavení zadejte složku s vyst_a.csv / vyst_b.csv.";
 inline constexpr std::string_view HRACI_NO_FOLDER_TEXT = "hraci.dtb: nastavte složku Kolvar v Nastavení";
+inline constexpr std::string_view UPLOAD_STARTING_TEXT = "Přihlašuji odesílání…";
+inline constexpr std::string_view UPLOAD_START_FAILED_TEXT = "Odesílání nelze spustit: {0}";
+// The live page's banner when the upload's sign-in is gone and could not be renewed.
+inline constexpr std::string_view SIGN_IN_LOST_TITLE = "Odesílání zastaveno";
+inline constexpr std::string_view SIGN_IN_LOST_TEXT =
+    "Přihlášení k ZBL vypršelo a nepodařilo se ho obnovit. Výsledky se neodesílají.";
+inline constexpr std::string_view SIGN_IN_AGAIN_BUTTON = "Přihlásit znovu";
 inline constexpr std::string_view LOG_WINDOW_TITLE = "Log odesílání";
 inline constexpr std::string_view LOG_NOT_RUNNING_TEXT = "(sync neběží)";
 inline constexpr int LOG_WINDOW_LINES = 80;

@@ -1,9 +1,11 @@
 #include "services/browse_service.hpp"
 
 #include <set>
+#include <stop_token>
 
 #include "api/auth.hpp"
 #include "api/resources.hpp"
+#include "base/cancellation.hpp"
 #include "base/console_log.hpp"
 #include "base/text.hpp"
 #include "models/record_error.hpp"
@@ -246,14 +248,57 @@ Json BrowseService::login_account(const Json& account, const std::optional<std::
     return session_.user().value_or(Json());
 }
 
+// One account of the all-accounts load, on a session of its own, so the program's session (and
+// with it every other flow) never passes through the other accounts. Signed out at the end, even
+// when the load was stopped meanwhile.
+void BrowseService::load_account_matches(const Json& account, const std::string& name, const std::string& email,
+                                         const std::string& password, bool include_finished, std::set<long long>& seen,
+                                         std::vector<Match>& out) {
+    AppSession temporary(session_.client().base_url());
+    BrowseService browse(temporary, nullptr, clock_);
+    struct SignOut {
+        BrowseService& browse;
+        ~SignOut() {
+            StopTokenScope unstoppable{std::stop_token{}};
+            browse.logout();
+        }
+    } sign_out{browse};
+
+    Json profile = browse.login(email, password, false);
+    std::vector<std::optional<Json>> passes;
+    for (const Json& role : club_manager_roles(profile)) passes.emplace_back(role);
+    if (passes.empty()) passes.emplace_back(std::nullopt);
+
+    const Json* account_id = json_member(account, "id");
+    for (const auto& pass : passes) {
+        if (current_stop_token().stop_requested()) return;
+        Json id = role_id_of(pass);
+        auto current = temporary.user().value_or(Json());
+        if (json_truthy(id) && id != role_id_of(active_role(current))) browse.switch_role(id, false, false);
+        auto season = browse.ensure_active_season(false);
+        if (!season) continue;
+        auto overview = browse.fetch_matches_overview(season, include_finished);
+        auto club_id = active_club_id(temporary.user().value_or(Json()));
+        for (Match& match : overview.matches) {
+            if (!seen.insert(match.id).second) continue;
+            match.account_id = account_id ? std::optional(json_plain_text(*account_id)) : std::nullopt;
+            match.account_name = name;
+            match.account_club_id = club_id;
+            out.push_back(std::move(match));
+        }
+    }
+    zbl_log("fetch_matches_overview_all_accounts OK account={0} roles={1}", name, passes.size());
+}
+
 AllAccountsOverview BrowseService::fetch_matches_overview_all_accounts(
     const std::vector<Json>& accounts, const PasswordGetter& get_password, bool include_finished,
     const std::optional<Json>& restore_account, const std::optional<std::string>& restore_password) {
-    std::lock_guard lock(session_lock_);
     AllAccountsOverview result;
     std::set<long long> seen;
+    const std::stop_token stop = current_stop_token();
 
     for (const Json& account : accounts) {
+        if (stop.stop_requested()) return result;  // a newer load took over; nobody reads this one
         std::string name = text_member(account, "name");
         if (name.empty()) name = text_member(account, "email");
         if (name.empty()) name = "Účet";
@@ -264,42 +309,28 @@ AllAccountsOverview BrowseService::fetch_matches_overview_all_accounts(
             continue;
         }
         try {
-            Json profile = login(email, *password, false);
-            std::vector<std::optional<Json>> passes;
-            for (const Json& role : club_manager_roles(profile)) passes.emplace_back(role);
-            if (passes.empty()) passes.emplace_back(std::nullopt);
-
-            const Json* account_id = json_member(account, "id");
-            for (const auto& pass : passes) {
-                Json id = role_id_of(pass);
-                auto current = session_.user().value_or(Json());
-                if (json_truthy(id) && id != role_id_of(active_role(current))) switch_role(id, false, false);
-                auto season = ensure_active_season(false);
-                if (!season) continue;
-                auto overview = fetch_matches_overview(season, include_finished);
-                auto club_id = active_club_id(session_.user().value_or(Json()));
-                for (Match& match : overview.matches) {
-                    if (!seen.insert(match.id).second) continue;
-                    match.account_id = account_id ? std::optional(json_plain_text(*account_id)) : std::nullopt;
-                    match.account_name = name;
-                    match.account_club_id = club_id;
-                    result.matches.push_back(std::move(match));
-                }
-            }
-            zbl_log("fetch_matches_overview_all_accounts OK account={0} roles={1}", name, passes.size());
+            load_account_matches(account, name, email, *password, include_finished, seen, result.matches);
         } catch (const std::exception& exc) {
             zbl_log_exc(fmt::format("fetch_matches_overview_all_accounts selhalo account={}", name), &exc);
             result.errors.push_back(name + ": " + message_of(exc));
         }
     }
+    if (stop.stop_requested()) return result;
 
+    // The program's session never passed through the other accounts; it is signed in as the
+    // restore account only when it is not signed in as that account already.
     if (restore_account && restore_password && !restore_password->empty()) {
         try {
-            login_account(*restore_account, restore_password);
-            try {
-                restore_selection();
-            } catch (const std::exception&) {
-                // The account is back; a selection that cannot be restored is simply not restored.
+            std::lock_guard lock(session_lock_);
+            const auto user = session_.user();
+            const std::string signed_in = user ? text_member(*user, "email") : std::string();
+            if (!iequals_ascii(signed_in, text_member(*restore_account, "email")) || signed_in.empty()) {
+                login_account(*restore_account, restore_password);
+                try {
+                    restore_selection();
+                } catch (const std::exception&) {
+                    // The account is back; a selection that cannot be restored is simply not restored.
+                }
             }
             // The active season is stored into the restored account, as after a sign-in; a
             // selection restored in that very season keeps its competition and match.

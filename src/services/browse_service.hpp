@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,9 @@ private:
     // through other accounts, whose seasons must not land in the active account's stored one).
     std::optional<Season> ensure_active_season(bool remember);
     void remember_selection();
+    void load_account_matches(const Json& account, const std::string& name, const std::string& email,
+                              const std::string& password, bool include_finished, std::set<long long>& seen,
+                              std::vector<Match>& out);
     LocalDateTime now() const;
 
     AppSession& session_;

@@ -37,6 +37,8 @@ constexpr OutcomeName OUTCOMES[] = {
     {JournalOutcome::skipped_unchanged, "skipped_unchanged", "Beze změny, neodesláno"},
     {JournalOutcome::skipped_empty, "skipped_empty", "Prázdné výsledky, neodesláno"},
     {JournalOutcome::skipped_auth_failed, "skipped_auth_failed", "Neodesláno, přihlášení dříve selhalo"},
+    {JournalOutcome::signed_in_again, "signed_in_again", "Znovu přihlášeno"},
+    {JournalOutcome::sign_in_failed, "sign_in_failed", "Opětovné přihlášení selhalo"},
     {JournalOutcome::failed, "failed", "Odeslání selhalo"},
 };
 

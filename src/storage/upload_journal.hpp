@@ -43,6 +43,8 @@ enum class JournalOutcome {
     skipped_empty,
     skipped_auth_failed,  // refused: an earlier write failed for authentication
     failed,
+    signed_in_again,  // the upload's sign-in was lost and renewed in the background
+    sign_in_failed,   // renewing it failed (`reason` "auth": refused, no more tries)
 };
 
 // The outcome's name in the file ("sent", "skipped_unchanged", ...), and back.

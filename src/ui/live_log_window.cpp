@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "presentation/live_view.hpp"
@@ -44,6 +45,10 @@ LiveLogWindow::LiveLogWindow(QWidget* host, const LiveLogContent& content, std::
     text_ = new ScrollingText(color(Theme::TEXT_SECONDARY));
     text_->setMinimumHeight(TEXT_MIN_HEIGHT);
     box->addWidget(text_, 1);
+    // The log runs oldest first: it opens at its newest line, where the latest failure is.
+    connect(text_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (!journal_shown_) text_->verticalScrollBar()->setValue(maximum);
+    });
 
     result_ = new StatusLabel;
     result_->set_elide(true);
@@ -94,6 +99,7 @@ void LiveLogWindow::show_journal(bool journal) {
     title_->set_text(journal ? QStringLiteral("Žurnál odesílání")
                              : QString::fromUtf8(LOG_WINDOW_TITLE.data(), LOG_WINDOW_TITLE.size()));
     text_->set_text(journal ? journal_text_ : log_text_);
+    text_->verticalScrollBar()->setValue(journal ? 0 : text_->verticalScrollBar()->maximum());
     view_->setText(journal ? QStringLiteral("Log") : QStringLiteral("Žurnál"));
 }
 

@@ -90,8 +90,20 @@ TEST_F(ApiConcurrencyTest, NearExpiryOneRefreshServesAllThreads) {
     EXPECT_EQ(profile_calls_by_token(server, new_token), std::make_pair(size_t(THREADS), size_t(0)));
 }
 
+// The refresh is held at the stand-in until every thread has sent its call with the old token, so
+// every thread meets its 401 while the refresh runs and must find, once it gets the lock, that the
+// token it sent is no longer the current one.
 TEST_F(ApiConcurrencyTest, BurstOfExpiredTokenAnswersCausesOneRefresh) {
     server.expire_access_tokens();  // every call now meets 401 with code 1012
+    stub::FaultRule hold;
+    hold.method = "POST";
+    hold.path = "/auth/refresh";
+    hold.before_answer = [this](const stub::RecordedRequest&) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (server.count("GET", "/auth/me") < size_t(THREADS) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    server.add_fault(hold);
     BurstOutcome outcome = burst_of_profile_calls(client);
 
     EXPECT_EQ(outcome.succeeded, THREADS);
@@ -100,8 +112,7 @@ TEST_F(ApiConcurrencyTest, BurstOfExpiredTokenAnswersCausesOneRefresh) {
     std::string new_token = *client.access_token();
     auto [with_new, with_old] = profile_calls_by_token(server, new_token);
     EXPECT_EQ(with_new, size_t(THREADS));  // every call ended with the new token
-    EXPECT_GE(with_old, 1u);               // at least the first call met the 401
-    EXPECT_LE(with_old, size_t(THREADS));  // and none was repeated twice
+    EXPECT_EQ(with_old, size_t(THREADS));  // each met the 401 once and was repeated once
 }
 
 TEST_F(ApiConcurrencyTest, RejectedRefreshFailsEveryThreadWithoutRepeatingIt) {

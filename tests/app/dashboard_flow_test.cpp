@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 #include "app/dashboard_flow.hpp"
 #include "app_fixture.hpp"
@@ -22,6 +25,7 @@ public:
         live.push_back(std::move(detail));
     }
     void refresh_live() override { events.push_back("refresh live"); }
+    void busy_changed() override { events.push_back("busy changed"); }
 
     size_t count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }
 
@@ -276,15 +280,134 @@ TEST_F(DashboardFlowTest, ARowPressedDuringAnAllAccountsLoadOpensAfterIt) {
     EXPECT_EQ(flow.status(), "Ještě načítám zápasy… otevřu hned potom");
     ASSERT_TRUE(wait_opened());
     ASSERT_TRUE(ui.errors.empty()) << ui.errors.front().box.message;
-    EXPECT_EQ(view.events, (std::vector<std::string>{"header", "matches", "live"}));
+    EXPECT_EQ(view.events, (std::vector<std::string>{"busy changed", "header", "matches", "busy changed", "live"}));
     ASSERT_EQ(view.live.size(), 1u);
     EXPECT_EQ(view.live.front()->match.id, match_id);
-    // Every request of the load (its last sign-in restores Jan) precedes the detail's.
+    // Every request of the load (its sign-ins on sessions of their own) precedes the detail's.
     const auto log = calls();
     const std::string detail_prefix = "GET /matches/" + std::to_string(match_id);
     const size_t detail = first(log, [&](const std::string& c) { return (c).starts_with(detail_prefix); });
     ASSERT_LT(detail, log.size());
     EXPECT_LT(last(log, "POST /auth/login"), detail);
+}
+
+// Counts sign-ins as they reach the stand-in and holds the first few there until released.
+class SignInGate {
+public:
+    explicit SignInGate(stub::StubServer& stub, int held) {
+        stub::FaultRule hold;
+        hold.method = "POST";
+        hold.path = "/auth/login";
+        hold.status = 503;  // answered only once released, to a load that was stopped long before
+        hold.times = held;
+        hold.before_answer = [this](const stub::RecordedRequest&) {
+            arrived();
+            std::unique_lock lock(mutex_);
+            changed_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+        };
+        stub.add_fault(hold);
+        stub::FaultRule pass;
+        pass.method = "POST";
+        pass.path = "/auth/login";
+        pass.times = 0;
+        pass.before_answer = [this](const stub::RecordedRequest&) { arrived(); };
+        stub.add_fault(pass);
+    }
+    ~SignInGate() { release(); }
+
+    // False after a generous bound.
+    bool wait_arrived(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return arrived_ >= count; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    void arrived() {
+        std::lock_guard lock(mutex_);
+        ++arrived_;
+        changed_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int arrived_ = 0;
+    bool released_ = false;
+};
+
+// Ten presses of "Obnovit" while the service holds every sign-in of the first nine loads: each
+// newer load stops the older one, so its first sign-in reaches the service while the older ones
+// are still held, instead of waiting behind them. Only the last load is drawn, and its sessions
+// are signed out: the service keeps no more live sessions than there are accounts.
+TEST_F(DashboardFlowTest, TenQuickReloadsStopTheOlderLoadsAndLeaveNoSessionBehind) {
+    two_accounts();
+    flow.load_matches();
+    ASSERT_TRUE(wait_loaded());
+    view.events.clear();
+    stub.clear_requests();
+    SignInGate gate(stub, 9);
+    for (int press = 1; press <= 10; ++press) {
+        flow.load_matches();
+        ASSERT_TRUE(gate.wait_arrived(press)) << "the sign-in of load " << press << " waits behind an older load";
+    }
+    gate.release();
+    ASSERT_TRUE(wait_loaded());
+    ASSERT_TRUE(pump_until(clock, [&] { return runner.running() == 0; }));
+    clock.run_posted();
+
+    EXPECT_EQ(view.count("matches"), 1u);
+    EXPECT_EQ(flow.status(), loaded_status(flow.matches(), 2, 0));
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(context.session().user()->at("email"), JAN);
+    EXPECT_LE(stub.live_session_count(), 2u);
+    EXPECT_EQ(stub.live_session_count(), 1u) << "the program's own session alone";
+    // The stopped loads went no further than their first sign-in; the last one signed in twice.
+    EXPECT_EQ(count("POST", "/auth/login"), 11u);
+    EXPECT_EQ(count("POST", "/auth/logout"), 2u);
+}
+
+// While a match opens, "Obnovit" is not offered and a load is not started: it would read the
+// account the opening is leaving.
+TEST_F(DashboardFlowTest, NoReloadWhileAMatchOpens) {
+    two_accounts();
+    flow.load_matches();
+    ASSERT_TRUE(wait_loaded());
+    auto index = find_match([&](const Match& m) { return m.account_id == petra; });
+    ASSERT_TRUE(index);
+    const long long match_id = flow.matches()[*index].id;
+    std::promise<void> arrived, release;
+    std::shared_future<void> released = release.get_future().share();
+    stub::FaultRule hold;
+    hold.method = "GET";
+    hold.path = "/matches/" + std::to_string(match_id) + "/lineup";
+    hold.before_answer = [&arrived, released](const stub::RecordedRequest&) {
+        arrived.set_value();
+        released.wait_for(std::chrono::seconds(20));
+    };
+    stub.add_fault(hold);
+    EXPECT_TRUE(flow.can_reload());
+    view.events.clear();
+
+    ASSERT_TRUE(flow.open_match(*index));
+    EXPECT_EQ(view.events, std::vector<std::string>{"busy changed"});
+    EXPECT_FALSE(flow.can_reload());
+    ASSERT_EQ(arrived.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const auto generation = flow.load_generation();
+    flow.load_matches();
+    EXPECT_EQ(flow.load_generation(), generation);
+    EXPECT_FALSE(flow.matches_loading());
+    release.set_value();
+    ASSERT_TRUE(wait_opened());
+    EXPECT_TRUE(flow.can_reload());
+    EXPECT_EQ(view.events, (std::vector<std::string>{"busy changed", "busy changed", "live"}));
+    EXPECT_EQ(context.session().user()->at("email"), PETRA);
+    // The detail carries the account and club the upload will sign in as.
+    ASSERT_EQ(view.live.size(), 1u);
+    EXPECT_EQ(view.live.front()->match.account_id, petra);
+    EXPECT_TRUE(view.live.front()->match.account_club_id.has_value());
 }
 
 TEST_F(DashboardFlowTest, SignOutEndsOnTheAccountsScreen) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "api/resources.hpp"
@@ -48,6 +49,9 @@ public:
     void open_log(const LiveLogContent& content) override { logs.push_back(content); }
     void show_report_result(const std::string& text) override { report_results.push_back(text); }
     void live_mode_left() override { ++left; }
+    void show_sign_in_banner(const std::optional<std::string>& text) override { banner = text; }
+    void alert_user(const std::string& title, const std::string&) override { alerts.push_back(title); }
+    void open_sign_in(const std::string& account_id) override { sign_in_forms.push_back(account_id); }
 
     bool saw_status_starting(std::string_view prefix) const {
         for (const auto& s : statuses)
@@ -62,6 +66,9 @@ public:
     std::vector<LiveLogContent> logs;
     std::vector<std::string> report_results;
     int left = 0;
+    std::optional<std::string> banner;
+    std::vector<std::string> alerts;
+    std::vector<std::string> sign_in_forms;
 };
 
 // "reg,throw count,throws..." with CR LF, as the console writes.
@@ -86,6 +93,9 @@ std::vector<long long> lineup_ids(const std::optional<TeamSideResult>& side) {
 class LiveModeFlowTest : public AppFlowTest {
 protected:
     LiveModeFlowTest() {
+        // The upload signs in on its own session as the match's account: here the active one.
+        karel = context.account_store().add(KAREL, KAREL_PASSWORD, std::string("Karel"))["id"].get<std::string>();
+        context.account_store().set_active(karel);
         sign_in(KAREL, KAREL_PASSWORD);
         fs::create_directories(console);
         set_folder(console.string());
@@ -122,12 +132,34 @@ protected:
         clock.run_posted();
     }
 
+    // The send button, and the upload's session signed in: the controller runs.
+    void start_upload() {
+        flow.toggle_upload();
+        EXPECT_TRUE(flow.upload_starting());
+        settle();
+        ASSERT_NE(context.csv_sync_controller(), nullptr);
+        EXPECT_FALSE(flow.upload_starting());
+    }
+
+    // The match entered, its dumps written, the upload on and its first tick done.
+    std::shared_ptr<const MatchDetail> playing(long long id, int throws) {
+        auto detail = load(id);
+        write_dump(*detail, throws);
+        flow.enter(detail);
+        settle();
+        start_upload();
+        clock.advance(0.2);
+        settle();
+        return detail;
+    }
+
     // One tick of the running upload, finished.
     void tick() {
         clock.advance(1.0);
         settle();
     }
 
+    std::string karel;
     fs::path console = dir / "kolvar";
     fs::path journal = dir / "journal";  // this suite's own, so other suites' pushes never show
     RecordingPage page;
@@ -174,7 +206,7 @@ TEST_F(LiveModeFlowTest, AMatchWithoutLineupGetsASimulatedLineupSwappedInWhole) 
 
     // The console's players are the mapping's players from then on.
     write_dump(*shared, 3);
-    flow.toggle_upload();
+    start_upload();
     tick();
     ASSERT_TRUE(flow.preview().state().last_body());
     EXPECT_EQ((*flow.preview().state().last_body())["home"].size(), 6u);
@@ -215,7 +247,7 @@ TEST_F(LiveModeFlowTest, TheSendButtonStartsAndStopsTheUploadAndThePreviewShowsW
     settle();
     flow.preview().close();
 
-    flow.toggle_upload();
+    start_upload();
     ASSERT_NE(context.csv_sync_controller(), nullptr);
     EXPECT_EQ(page.send_button, "Vypnout odesílání");
     EXPECT_EQ(page.countdown, "Další načtení za 0 s");
@@ -251,7 +283,7 @@ TEST_F(LiveModeFlowTest, OutcomesWhileThePreviewIsClosedAreDroppedNotQueued) {
     write_dump(*detail, 4);
     flow.enter(detail);
     settle();
-    flow.toggle_upload();
+    start_upload();
     flow.preview().close();
     clock.advance(0.2);
     settle();
@@ -263,38 +295,167 @@ TEST_F(LiveModeFlowTest, OutcomesWhileThePreviewIsClosedAreDroppedNotQueued) {
     EXPECT_NE(flow.preview().state().status().find("Bez změny (fingerprint stejný)"), std::string::npos);
 }
 
-TEST_F(LiveModeFlowTest, AnAuthenticationFailureStopsTheUploadAndTheButtonStartsANewOne) {
+// The service restarted and forgot every session: the next PUT's 401 cannot be refreshed, and the
+// upload signs in again with the stored password and sends at the next tick, nobody pressing
+// anything. Every PUT is made under the match's account.
+TEST_F(LiveModeFlowTest, ALostSignInIsRenewedInTheBackgroundAndTheUploadGoesOn) {
+    auto detail = playing(WITH_LINEUP, 2);
+    ASSERT_EQ(count("PUT", "/matches/1003/results"), 1u);
+    const CsvLiveSyncController* controller = context.csv_sync_controller();
+
+    stub.forget_sessions();
+    stub.clear_requests();
+    write_dump(*detail, 3);
+    tick();  // the PUT meets 401, the refresh is refused, the session signs in again
+    settle();
+    EXPECT_EQ(context.csv_sync_controller(), controller);
+    EXPECT_FALSE(controller->stopped());
+    EXPECT_EQ(controller->last_status().kind, LiveStatusKind::signed_in) << controller->last_status().message;
+    tick();
+    EXPECT_EQ(controller->last_status().kind, LiveStatusKind::sent) << controller->last_status().message;
+    EXPECT_EQ(count("POST", "/auth/login"), 1u);
+    EXPECT_FALSE(page.banner);
+    EXPECT_TRUE(page.alerts.empty());
+    // What the console shows is what the server holds.
+    const Json stored = stub.match_results(1003);
+    ASSERT_FALSE(stored["home"].empty());
+    for (const Json& player : stored["home"]) {
+        int pins = 0;  // three throws of 7
+        for (const Json& lane : player["lanes"]) pins += lane.value("full", 0) + lane.value("spare", 0);
+        EXPECT_EQ(pins, 21) << player.dump();
+    }
+    // The PUT that met the 401 carried a token the service forgot; the one after is Karel's.
+    std::vector<std::string> tokens;
+    for (const auto& r : stub.requests())
+        if (r.method == "PUT") tokens.push_back(r.header("Authorization").substr(std::string("Bearer ").size()));
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(stub.token_account(tokens[0]), std::nullopt);
+    EXPECT_EQ(stub.token_account(tokens[1]), KAREL);
+    // The journal says so.
+    const auto records = read_journal("1003", journal);
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                            [](const JournalRecord& r) { return r.push.outcome == JournalOutcome::signed_in_again; }));
+}
+
+// The password was changed on the server: one sign-in is refused, and that is final. The banner
+// and the alert appear, the status line says the upload stopped, and nothing is tried again.
+TEST_F(LiveModeFlowTest, ARefusedPasswordStopsTheUploadWithTheBannerAndNoLoop) {
+    auto detail = playing(WITH_LINEUP, 2);
+    stub.set_account_password(KAREL, "nové heslo");
+    stub.clear_requests();
+    write_dump(*detail, 3);
+    tick();
+    settle();
+
+    const CsvLiveSyncController* controller = context.csv_sync_controller();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->stopped());
+    EXPECT_TRUE(controller->needs_sign_in());
+    EXPECT_EQ(page.banner, std::string(SIGN_IN_LOST_TEXT));
+    EXPECT_EQ(page.alerts, std::vector<std::string>{std::string(SIGN_IN_LOST_TITLE)});
+    EXPECT_EQ(page.status, "Odesílání zastaveno – přihlaste se znovu");
+    flow.refresh();
+    EXPECT_EQ(page.countdown, "Odesílání vypnuto");
+    EXPECT_EQ(page.send_button, "Zapnout odesílání");
+    for (int i = 0; i < 5; ++i) tick(), clock.advance(60);
+    settle();
+    EXPECT_EQ(count("PUT", "/matches/1003/results"), 1u);
+    EXPECT_EQ(count("POST", "/auth/login"), 1u);
+    EXPECT_EQ(page.alerts.size(), 1u);
+
+    // "Přihlásit znovu" opens the account's sign-in form; so does the send button, which starts
+    // nothing with the refused password.
+    flow.sign_in_again();
+    EXPECT_EQ(page.sign_in_forms, std::vector<std::string>{karel});
+    flow.toggle_upload();
+    settle();
+    EXPECT_EQ(page.sign_in_forms, (std::vector<std::string>{karel, karel}));
+    EXPECT_TRUE(context.csv_sync_controller() == nullptr || context.csv_sync_controller()->stopped());
+    EXPECT_EQ(count("PUT", "/matches/1003/results"), 1u);
+
+    // With the new password stored the button starts it again, and the banner goes.
+    context.account_store().update(karel, std::nullopt, std::string("nové heslo"));
+    start_upload();
+    clock.advance(0.2);
+    settle();
+    EXPECT_FALSE(page.banner);
+    EXPECT_EQ(count("PUT", "/matches/1003/results"), 2u);
+}
+
+// A sign-in that fails for a passing reason is tried again after 5, 15 and 60 s, then given up.
+TEST_F(LiveModeFlowTest, ASignInThatKeepsFailingIsTriedFourTimesThenStops) {
     auto detail = load(WITH_LINEUP);
     write_dump(*detail, 2);
     flow.enter(detail);
     settle();
-    flow.toggle_upload();
-    const CsvLiveSyncController* first = context.csv_sync_controller();
-    stub.expire_access_tokens();
-    stub.revoke_refresh_cookies();
+    start_upload();
+    stub.forget_sessions();
+    stub::FaultRule down;
+    down.method = "POST";
+    down.path = "/auth/login";
+    down.status = 503;
+    down.times = 0;
+    stub.add_fault(down);
+    stub.clear_requests();
     clock.advance(0.2);
     settle();
-    ASSERT_EQ(context.csv_sync_controller(), first);
-    EXPECT_TRUE(first->stopped());
-    flow.refresh();
-    EXPECT_EQ(page.countdown, "Odesílání vypnuto");
-    EXPECT_EQ(page.send_button, "Zapnout odesílání");
+    const CsvLiveSyncController* controller = context.csv_sync_controller();
+    EXPECT_EQ(count("POST", "/auth/login"), 1u);
+    for (double wait : SIGN_IN_RETRY_WAITS_SEC) {
+        EXPECT_EQ(controller->last_status().kind, LiveStatusKind::signing_in);
+        EXPECT_FALSE(page.banner);
+        clock.advance(wait - 0.5);
+        settle();
+        const size_t before = count("POST", "/auth/login");
+        clock.advance(0.5);
+        settle();
+        EXPECT_EQ(count("POST", "/auth/login"), before + 1) << wait;
+    }
+    EXPECT_TRUE(controller->needs_sign_in());
+    EXPECT_EQ(page.banner, std::string(SIGN_IN_LOST_TEXT));
+    EXPECT_EQ(count("POST", "/auth/login"), 4u);
+    EXPECT_EQ(count("PUT", "/matches/1003/results"), 1u) << "the one PUT that met the 401";
+}
 
-    sign_in(KAREL, KAREL_PASSWORD);
-    flow.toggle_upload();
-    ASSERT_NE(context.csv_sync_controller(), nullptr);
-    EXPECT_FALSE(context.csv_sync_controller()->stopped());
-    EXPECT_EQ(page.send_button, "Vypnout odesílání");
-    clock.advance(0.2);
+// "Zpět" while a PUT is held at the stand-in: the PUT gives up at once, so the tick's task ends
+// before the service answers.
+TEST_F(LiveModeFlowTest, LeavingEndsAPutInFlight) {
+    auto detail = load(WITH_LINEUP);
+    write_dump(*detail, 2);
+    flow.enter(detail);
     settle();
-    EXPECT_EQ(count("PUT", "/matches/1003/results"), 1u);
+    start_upload();
+    std::promise<void> arrived, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> answered{false};
+    stub::FaultRule hold;
+    hold.method = "PUT";
+    hold.path = "/matches/1003/results";
+    hold.before_answer = [&](const stub::RecordedRequest&) {
+        arrived.set_value();
+        released.wait_for(std::chrono::seconds(20));
+        answered = true;
+    };
+    stub.add_fault(hold);
+    clock.advance(0.2);
+    ASSERT_EQ(arrived.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+    flow.leave();
+    EXPECT_TRUE(wait_idle());
+    EXPECT_FALSE(answered) << "the tick's task waited for the held PUT";
+    release.set_value();
+    clock.run_posted();
+    EXPECT_EQ(context.csv_sync_controller(), nullptr);
 }
 
 TEST_F(LiveModeFlowTest, LeavingStopsTheUploadClosesThePreviewAndDropsLateResults) {
     auto detail = load(NO_LINEUP);
     flow.enter(detail);
     flow.toggle_upload();
-    ASSERT_NE(context.csv_sync_controller(), nullptr);
+    EXPECT_TRUE(flow.upload_starting());
+    // The log and the report asked for just before leaving: neither may open after it.
+    flow.show_log();
+    flow.save_journal_report(dir / "report");
     const size_t before = page.statuses.size();
 
     flow.leave();
@@ -303,6 +464,9 @@ TEST_F(LiveModeFlowTest, LeavingStopsTheUploadClosesThePreviewAndDropsLateResult
     EXPECT_FALSE(flow.preview().is_open());
     settle();
     EXPECT_EQ(page.statuses.size(), before) << "hraci.dtb and the dumps' read came back after the leave";
+    EXPECT_EQ(context.csv_sync_controller(), nullptr) << "the upload signed in after the leave started nothing";
+    EXPECT_TRUE(page.logs.empty());
+    EXPECT_TRUE(page.report_results.empty());
     EXPECT_EQ(context.dashboard_detail(), detail) << "the late simulated lineup is not swapped in";
     flow.refresh();
     EXPECT_EQ(page.statuses.size(), before);
@@ -333,7 +497,7 @@ TEST_F(LiveModeFlowTest, TheLogShowsTheControllersLinesAndTheJournalNewestFirstA
         earlier.append(failed);
     }
     write_dump(*detail, 1);
-    flow.toggle_upload();
+    start_upload();
     clock.advance(0.2);
     settle();
     flow.show_log();
@@ -377,7 +541,7 @@ TEST_F(LiveModeFlowTest, DumpsThatMapNobodyKeepTheServersPlayersAndShowTheFirstW
 
     // A running upload: a tick that maps nobody leaves the scores that were shown.
     write_dump(*detail, 3);
-    flow.toggle_upload();
+    start_upload();
     clock.advance(0.2);
     settle();
     const auto scores = page.table;
@@ -392,7 +556,7 @@ TEST_F(LiveModeFlowTest, AConsoleFolderThatDisappearsIsReportedAndTheUploadRecov
     write_dump(*detail, 2);
     flow.enter(detail);
     settle();
-    flow.toggle_upload();
+    start_upload();
     clock.advance(0.2);
     settle();
     ASSERT_EQ(page.status.rfind("Odesláno", 0), 0u) << page.status;
@@ -420,7 +584,7 @@ TEST_F(LiveModeFlowTest, AHraciDtbThatCannotBeWrittenOnlyShowsInTheStatusLine) {
     EXPECT_TRUE(page.saw_status_starting("hraci.dtb: ")) << ::testing::PrintToString(page.statuses);
     EXPECT_FALSE(page.saw_status_starting("hraci.dtb OK"));
 
-    flow.toggle_upload();
+    start_upload();
     clock.advance(0.2);
     settle();
     EXPECT_EQ(page.status.rfind("Odesláno", 0), 0u) << page.status;
@@ -504,7 +668,7 @@ TEST_F(LiveModeFlowTest, ADumpRewrittenWhileItIsReadNeverSendsAnEmptySide) {
     write_dump(*detail, 1);
     flow.enter(detail);
     settle();
-    flow.toggle_upload();
+    start_upload();
     clock.advance(0.2);
     settle();
 

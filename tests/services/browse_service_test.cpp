@@ -97,16 +97,19 @@ TEST_F(BrowseServiceTest, AllAccountsOverviewGathersEachMatchOnceAndRestoresTheA
     EXPECT_EQ((*stored)["competition_id"], 11);
     EXPECT_EQ((*stored)["match_id"], 1001);
 
-    // Exactly the requests the sequence implies: three logins (Jan, Petra, Jan again), a role
+    // Exactly the requests the sequence implies: Jan and Petra each on a session of their own,
+    // signed out after it, then Jan on the program's session, which was signed out before; a role
     // switch for Jan, for Petra's second club and for Jan's return, and the lists of each pass.
     EXPECT_EQ(stub.count("POST", "/auth/login"), 3u);
+    EXPECT_EQ(stub.count("POST", "/auth/logout"), 2u);
+    EXPECT_EQ(stub.live_session_count(), 1u) << "only the program's own session is left";
     EXPECT_EQ(stub.count("GET", "/auth/me"), 6u);
     EXPECT_EQ(stub.count("POST", "/auth/switch-role"), 3u);
     EXPECT_EQ(stub.count("GET", "/seasons"), 5u);
     EXPECT_EQ(stub.count("GET", "/competitions"), 4u);
     EXPECT_EQ(stub.count("GET", "/matches"), 4u);
     EXPECT_EQ(stub.count("GET", "/matches/1001"), 1u);
-    EXPECT_EQ(stub.requests().size(), 26u);
+    EXPECT_EQ(stub.requests().size(), 28u);
 }
 
 TEST_F(BrowseServiceTest, AccountWithoutClubManagerRoleIsLoadedInOnePassUnderItsDefaultRole) {
@@ -118,7 +121,8 @@ TEST_F(BrowseServiceTest, AccountWithoutClubManagerRoleIsLoadedInOnePassUnderIts
     EXPECT_TRUE(log.contains("[ZBL] fetch_matches_overview_all_accounts OK account=Karel Svoboda roles=1"))
         << log.text();
     EXPECT_EQ(stub.count("POST", "/auth/switch-role"), 0u);
-    EXPECT_EQ((*session.user())["activeRole"]["id"], 31);
+    EXPECT_FALSE(session.user().has_value()) << "the program's session never passes through the accounts";
+    EXPECT_EQ(stub.live_session_count(), 0u);
     EXPECT_TRUE(result.errors.empty());
     ASSERT_FALSE(result.matches.empty());
     for (const Match& m : result.matches) {
@@ -191,19 +195,20 @@ TEST_F(BrowseServiceTest, DetailIsNeverReadHalfUnderAnotherAccount) {
     }
     overview.join();
 
-    // A detail with a known match makes three calls (lineup, results, editability). Under the lock
-    // they arrive back to back with one bearer token: nothing of the overview in between.
+    // A detail with a known match makes three calls (lineup, results, editability), all under
+    // Jan's token: the overview runs its accounts on sessions of their own and never signs the
+    // program's session in as another account, even while it restores Jan.
     auto requests = stub.requests();
     std::vector<size_t> at;
     for (size_t i = 0; i < requests.size(); ++i)
         if (requests[i].path.starts_with("/matches/1001/")) at.push_back(i);
     ASSERT_EQ(at.size() % 3, 0u);
     ASSERT_GE(at.size(), 9u);
-    for (size_t k = 0; k < at.size(); k += 3) {
-        SCOPED_TRACE(k / 3);
-        EXPECT_EQ(at[k + 2] - at[k], 2u) << requests[at[k] + 1].method << " " << requests[at[k] + 1].path;
-        std::string token = requests[at[k]].header("Authorization");
-        for (size_t j = at[k]; j <= at[k + 2]; ++j) EXPECT_EQ(requests[j].header("Authorization"), token);
+    EXPECT_GE(stub.count("POST", "/auth/login"), 6u) << "the overview ran meanwhile";
+    for (size_t k = 0; k < at.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::string token = requests[at[k]].header("Authorization").substr(std::string("Bearer ").size());
+        EXPECT_EQ(stub.token_account(token), JAN);
     }
 }
 

@@ -29,6 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 constexpr long long MATCH = 1003;
 constexpr const char* SEED = "7";
+constexpr const char* KAREL = "rozhodci@zbl-kuzelky.cz";
+constexpr const char* KAREL_PASSWORD = "Rozhodci-2026";
 
 std::set<long long> ids_of(const std::optional<TeamSideResult>& side) {
     std::set<long long> ids;
@@ -56,7 +58,10 @@ protected:
         o.protection = key_file_protection(dir / "password.key");
         context = std::make_unique<AppContext>(clock, runner, o);
         core = std::make_unique<AppCore>(*context, port);
-        context->browse_service().login("rozhodci@zbl-kuzelky.cz", "Rozhodci-2026");
+        // The upload signs in on a session of its own as the stored active account.
+        const Json karel = context->account_store().add(KAREL, KAREL_PASSWORD, std::string("Karel"));
+        context->account_store().set_active(karel["id"].get<std::string>());
+        context->browse_service().login(KAREL, KAREL_PASSWORD);
         context->settings_store().set("csv_directory", console.string());
         context->settings_store().set("csv_poll_interval_sec", 0.3);
         window = test::make_window();
@@ -70,6 +75,12 @@ protected:
         window.reset();
         runner.shutdown();
         test::process_events();
+    }
+
+    // What the console played, folded per side: what the service must hold in the end.
+    std::pair<Json, Json> consoles_results(const MatchDetail& detail) {
+        const auto lines = console_run.played(dir / "oracle");
+        return {test::folded_side(lines, ids_of(detail.home)), test::folded_side(lines, ids_of(detail.away))};
     }
 
     std::shared_ptr<const MatchDetail> open_match() {
@@ -110,6 +121,7 @@ TEST_F(MatchDay, TheConsolesMatchIsUploadedAsItIsPlayedAndNothingIsEverWiped) {
     QTest::mouseClick(view->preview_window().close_button(), Qt::LeftButton);
 
     QTest::mouseClick(view->send_button(), Qt::LeftButton);
+    ASSERT_TRUE(wait_for([&] { return context->csv_sync_controller() != nullptr; })) << "the upload's own sign-in";
     EXPECT_EQ(view->send_button()->text(), QStringLiteral("Vypnout odesílání"));
     bool preview_said_sent = false;
     QStringList seen;
@@ -127,9 +139,8 @@ TEST_F(MatchDay, TheConsolesMatchIsUploadedAsItIsPlayedAndNothingIsEverWiped) {
         },
         90));
     ASSERT_TRUE(console_run.ok()) << console_run.error();
-    const auto lines = console_run.played(dir / "oracle");
-    const Json expected_home = test::folded_side(lines, ids_of(detail->home));
-    const Json expected_away = test::folded_side(lines, ids_of(detail->away));
+    const auto expected = consoles_results(*detail);
+    const Json &expected_home = expected.first, &expected_away = expected.second;
     // The ticks after the console's last write send its final state.
     ASSERT_TRUE(wait_for(
         [&] {
@@ -168,10 +179,62 @@ TEST_F(MatchDay, TheConsolesMatchIsUploadedAsItIsPlayedAndNothingIsEverWiped) {
     QTest::mouseClick(view->send_button(), Qt::LeftButton);
     EXPECT_EQ(context->csv_sync_controller(), nullptr) << "switching off stops the upload";
     QTest::mouseClick(view->send_button(), Qt::LeftButton);
-    ASSERT_NE(context->csv_sync_controller(), nullptr);
+    ASSERT_TRUE(wait_for([&] { return context->csv_sync_controller() != nullptr; }));
     QTest::mouseClick(view->preview_window().close_button(), Qt::LeftButton);
     QTest::mouseClick(view->back_button(), Qt::LeftButton);
     EXPECT_EQ(context->csv_sync_controller(), nullptr) << "\"Zpět\" stops the upload";
+}
+
+// The service restarts mid-match and forgets every session. Nobody touches anything: the next
+// tick after the failed one sends again, and the stored results are the console's.
+TEST_F(MatchDay, AServiceThatForgetsItsSessionsMidMatchIsSignedInAgainUnattended) {
+    auto detail = open_match();
+    console_run.start();
+    view->enter_live_mode(detail);
+    ASSERT_TRUE(wait_for([&] { return fs::exists(console / "hraci.dtb"); }));
+    QTest::mouseClick(view->preview_window().close_button(), Qt::LeftButton);
+    // The restart comes just as the first PUT arrives, so that PUT meets it whatever the pace.
+    stub::FaultRule restart;
+    restart.method = "PUT";
+    restart.path = "/matches/1003/results";
+    restart.before_answer = [this](const stub::RecordedRequest&) { stub.forget_sessions(); };
+    stub.add_fault(restart);
+    QTest::mouseClick(view->send_button(), Qt::LeftButton);
+    ASSERT_TRUE(wait_for([&] { return context->csv_sync_controller() != nullptr; }));
+    const CsvLiveSyncController* controller = context->csv_sync_controller();
+
+    ASSERT_TRUE(wait_for([&] { return console_run.done(); }, 90));
+    ASSERT_TRUE(console_run.ok()) << console_run.error();
+    const auto expected = consoles_results(*detail);
+    const Json &expected_home = expected.first, &expected_away = expected.second;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            const Json stored = stub.match_results(MATCH);
+            return test::sorted_by_player(stored["home"]) == expected_home &&
+                   test::sorted_by_player(stored["away"]) == expected_away;
+        },
+        30))
+        << controller->get_log_text(120);
+    EXPECT_EQ(context->csv_sync_controller(), controller);
+    EXPECT_FALSE(controller->stopped());
+    EXPECT_TRUE(view->sign_in_banner()->isHidden());
+    EXPECT_TRUE(port.errors.empty());
+
+    // The tick after the one that met the lost session sent (or found nothing new to send).
+    // The service may hold the results before the program has read its answer.
+    const std::string renewed_line = "OK: Znovu přihlášeno – odesílání pokračuje\n";
+    ASSERT_TRUE(wait_for([&] {
+        const std::string log = controller->get_log_text(120);
+        const size_t at = log.find(renewed_line);
+        return at != std::string::npos && at + renewed_line.size() < log.size();
+    })) << controller->get_log_text(120);
+    const std::string log = controller->get_log_text(120);
+    const size_t renewed = log.find(renewed_line);
+    EXPECT_NE(log.find("ERR: Přihlášení ztraceno – přihlašuji znovu…"), std::string::npos) << log;
+    ASSERT_NE(renewed, std::string::npos) << log;
+    const std::string next = log.substr(log.find('\n', renewed) + 1);
+    EXPECT_TRUE(next.find("] OK: Odesláno") == next.find(']') || next.find("] OK: Bez změny") == next.find(']'))
+        << next;
 }
 
 TEST_F(MatchDay, InSimulateModeNothingReachesTheService) {

@@ -200,8 +200,8 @@ TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
     close_preview();
     stub.clear_requests();
     tap(live()->send_button());
+    ASSERT_TRUE(pump_until([&] { return upload() != nullptr; })) << "the upload's own sign-in";
     EXPECT_EQ(live()->send_button()->text(), QString::fromUtf8("Vypnout odesílání"));
-    ASSERT_NE(upload(), nullptr);
 
     bool preview_said_sent = false;
     const auto watch_preview = [&] {
@@ -256,7 +256,8 @@ TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
     ASSERT_TRUE(pump_until([&] { return !menu()->showing_live() && settle(); }));
     tap(menu()->sign_out_button());
     ASSERT_TRUE(pump_until([&] { return current_screen() == "accounts" && settle(); }));
-    EXPECT_EQ(stub.count("POST", "/auth/logout"), 1u);
+    // The upload's own session when "Zpět" stopped it, then the program's.
+    EXPECT_EQ(stub.count("POST", "/auth/logout"), 2u);
     EXPECT_FALSE(shell->context().session().user());
     EXPECT_EQ(shell->context().dashboard_detail(), nullptr);
 
@@ -270,7 +271,7 @@ TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
     ASSERT_TRUE(open_from_list(TODAYS_MATCH));
     close_preview();
     tap(live()->send_button());
-    ASSERT_NE(upload(), nullptr);
+    ASSERT_TRUE(pump_until([&] { return upload() != nullptr; }));
     close_preview();
     struct CloseSpy : QObject {
         AppContext* context = nullptr;
@@ -290,30 +291,69 @@ TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
     window().removeEventFilter(&spy);
 }
 
-TEST_F(MatchDayJourney, ARevokedSessionStopsTheUploadAndTheButtonStartsANewOne) {
-    accounts().set_active(add_account(JAN, JAN_PASSWORD));
+// Mid-match the service forgets every session (a restart): the upload signs in again by itself
+// and goes on under Jan's account. Then Jan's password is changed on the server: one refused
+// sign-in, the banner and the alert, no loop; "Přihlásit znovu" opens Jan's sign-in form.
+TEST_F(MatchDayJourney, ALostSessionIsRenewedAndARefusedOneAsksTheUser) {
+    const std::string jan = add_account(JAN, JAN_PASSWORD);
+    accounts().set_active(jan);
     make_shell().start();
     EXPECT_TRUE(answer_sign_in(0).isEmpty()) << "one club: no dialog";
     console.start();
     ASSERT_TRUE(open_from_list(JANS_MATCH));
     ASSERT_TRUE(pump_until([&] { return fs::exists(console.folder() / "hraci.dtb"); }));
     close_preview();
+    // The service forgets its sessions just as the first PUT arrives.
+    stub::FaultRule restart;
+    restart.method = "PUT";
+    restart.path = "/matches/1003/results";
+    restart.before_answer = [this](const stub::RecordedRequest&) { stub.forget_sessions(); };
+    stub.add_fault(restart);
+    stub.clear_requests();
     tap(live()->send_button());
+    ASSERT_TRUE(pump_until([&] { return upload() != nullptr; }));
+    close_preview();
     const CsvLiveSyncController* first = upload();
-    ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(pump_until([&] { return stub.count("PUT", "/matches/1003/results") > 0; }));
+    const auto put_by_jan = [&] {
+        for (const auto& r : stub.requests())
+            if (r.method == "PUT" && stub.token_account(r.header("Authorization").substr(7)) == JAN) return true;
+        return false;
+    };
+    ASSERT_TRUE(pump_until(put_by_jan)) << first->get_log_text();
+    EXPECT_EQ(upload(), first);
+    EXPECT_FALSE(first->stopped());
+    EXPECT_TRUE(live()->sign_in_banner()->isHidden());
+    EXPECT_TRUE(dialogs().empty());
 
-    stub.expire_access_tokens();
-    stub.revoke_refresh_cookies();
-    ASSERT_TRUE(pump_until([&] { return first->stopped(); }));
-    EXPECT_EQ(upload(), first) << "a stopped controller stays until the next start";
-    ASSERT_TRUE(pump_until([&] { return live()->send_button()->text() == QString::fromUtf8("Zapnout odesílání"); }));
-    EXPECT_EQ(live()->countdown_label()->text(), QString::fromUtf8("Odesílání vypnuto"));
-
+    // Switched off and on again; the new upload's first PUT finds the password changed.
     tap(live()->send_button());
-    ASSERT_NE(upload(), nullptr);
-    EXPECT_FALSE(upload()->stopped()) << "a stopped controller never starts again: this one is new";
-    EXPECT_EQ(live()->send_button()->text(), QString::fromUtf8("Vypnout odesílání"));
+    EXPECT_EQ(upload(), nullptr);
+    stub::FaultRule changed;
+    changed.method = "PUT";
+    changed.path = "/matches/1003/results";
+    changed.before_answer = [this](const stub::RecordedRequest&) { stub.set_account_password(JAN, "Nove-heslo-2027"); };
+    stub.add_fault(changed);
+    stub.clear_requests();
+    tap(live()->send_button());
+    ASSERT_TRUE(pump_until([&] { return upload() != nullptr; }));
+    close_preview();
+    const CsvLiveSyncController* second = upload();
+    ASSERT_TRUE(pump_until([&] { return !live()->sign_in_banner()->isHidden(); })) << second->get_log_text();
+    EXPECT_EQ(live()->alerts(), 1);
+    EXPECT_TRUE(second->stopped());
+    EXPECT_TRUE(second->needs_sign_in());
+    EXPECT_EQ(live()->status_label()->text(), QString::fromUtf8("Odesílání zastaveno – přihlaste se znovu"));
+    ASSERT_TRUE(
+        pump_until([&] { return live()->countdown_label()->text() == QString::fromUtf8("Odesílání vypnuto"); }));
+    EXPECT_TRUE(second->get_log_text().find("Přihlášení ztraceno") != std::string::npos);
+    // The start's sign-in and one refused sign-in; the one PUT that met the change.
+    EXPECT_EQ(stub.count("POST", "/auth/login"), 2u);
+    EXPECT_EQ(stub.count("PUT", "/matches/1003/results"), 1u);
+
+    tap(live()->sign_in_button());
+    ASSERT_TRUE(pump_until([&] { return current_screen() == "login"; }));
+    auto* login = current<ui::LoginScreen>("login");
+    EXPECT_EQ(login->email_input()->text(), QString::fromUtf8(JAN));
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ public:
     void expire_access_tokens();
     void expire_access_token(const std::string& token);
     void revoke_refresh_cookies();
+    void forget_sessions();
+    void set_account_password(const std::string& email, const std::string& password);
+    size_t live_session_count() const;
     size_t active_token_count() const;
     std::optional<std::string> token_account(const std::string& token) const;
     std::optional<Json> token_role_id(const std::string& token) const;

@@ -274,6 +274,29 @@ void Service::revoke_refresh_cookies() {
     for (auto& [cookie, session] : sessions_) session.revoked = true;
 }
 
+void Service::forget_sessions() {
+    std::lock_guard lock(mutex_);
+    sessions_.clear();
+    tokens_.clear();
+}
+
+void Service::set_account_password(const std::string& email, const std::string& password) {
+    std::lock_guard lock(mutex_);
+    for (Account& account : accounts_)
+        if (iequals_ascii(account.email, email)) account.record["password"] = password;
+    // As a real service does: a changed password ends the account's sessions.
+    for (auto& [cookie, session] : sessions_)
+        if (iequals_ascii(session.email, email)) session.revoked = true;
+}
+
+size_t Service::live_session_count() const {
+    std::lock_guard lock(mutex_);
+    size_t count = 0;
+    for (const auto& [cookie, session] : sessions_)
+        if (!session.revoked) ++count;
+    return count;
+}
+
 size_t Service::active_token_count() const {
     std::lock_guard lock(mutex_);
     size_t count = 0;

@@ -387,6 +387,11 @@ LogoRoute& StubServer::logos() { return impl_->logos(); }
 void StubServer::expire_access_tokens() { impl_->service().expire_access_tokens(); }
 void StubServer::expire_access_token(const std::string& token) { impl_->service().expire_access_token(token); }
 void StubServer::revoke_refresh_cookies() { impl_->service().revoke_refresh_cookies(); }
+void StubServer::forget_sessions() { impl_->service().forget_sessions(); }
+void StubServer::set_account_password(const std::string& email, const std::string& password) {
+    impl_->service().set_account_password(email, password);
+}
+size_t StubServer::live_session_count() const { return impl_->service().live_session_count(); }
 size_t StubServer::active_token_count() const { return impl_->service().active_token_count(); }
 std::optional<std::string> StubServer::token_account(const std::string& token) const {
     return impl_->service().token_account(token);

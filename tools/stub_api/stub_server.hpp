@@ -104,6 +104,12 @@ public:
     void expire_access_tokens();
     void expire_access_token(const std::string& token);
     void revoke_refresh_cookies();
+    // A restart of the service: every access token and refresh session is forgotten.
+    void forget_sessions();
+    // The account's password changes on the server, which ends the account's sessions.
+    void set_account_password(const std::string& email, const std::string& password);
+    // Refresh sessions neither revoked nor forgotten (one per login that was not signed out).
+    size_t live_session_count() const;
     // Access tokens currently valid, and the account e-mail and active role id each one acts for.
     size_t active_token_count() const;
     std::optional<std::string> token_account(const std::string& token) const;

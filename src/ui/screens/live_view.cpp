@@ -2,10 +2,13 @@
 
 #include "ui/screens/menu_screen.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
+#include "app/app_core.hpp"
 #include "base/utf8_path.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
@@ -65,6 +68,28 @@ LiveView::LiveView(ScreenDeps deps, QWidget* parent)
     status_->setFixedHeight(18);
     box->addWidget(status_);
 
+    banner_ = new Card;
+    banner_->set_padding(Theme::SPACE_SM);
+    banner_->set_spacing(Theme::SPACE_XS);
+    banner_->set_colors(color(Theme::ERROR), color(Theme::SURFACE));
+    auto* banner_title = new CaptionLabel(qs(SIGN_IN_LOST_TITLE));
+    banner_title->set_color(color(Theme::ERROR));
+    banner_title->setFixedHeight(18);
+    banner_text_ = new WrappingLabel;
+    banner_text_->set_font_size(Theme::FONT_CAPTION);
+    banner_text_->set_color(color(Theme::TEXT_PRIMARY));
+    banner_button_ = new PrimaryButton(qs(SIGN_IN_AGAIN_BUTTON));
+    banner_button_->setFixedSize(160, 36);
+    auto* button_row = new QHBoxLayout;
+    button_row->setContentsMargins(0, 0, 0, 0);
+    button_row->addStretch(1);
+    button_row->addWidget(banner_button_);
+    banner_->box()->addWidget(banner_title);
+    banner_->box()->addWidget(banner_text_);
+    banner_->box()->addLayout(button_row);
+    banner_->hide();
+    box->addWidget(banner_);
+
     auto* scroll = new ScrollArea;
     auto* table_widget = new QWidget;
     auto* table_column = new QVBoxLayout(table_widget);
@@ -103,6 +128,7 @@ LiveView::LiveView(ScreenDeps deps, QWidget* parent)
     connect(preview_, &Pressable::activated, this, [this] { flow_.open_preview(); });
     connect(log_, &Pressable::activated, this, [this] { flow_.show_log(); });
     connect(settings_, &Pressable::activated, this, [this] { flow_.open_settings(); });
+    connect(banner_button_, &Pressable::activated, this, [this] { flow_.sign_in_again(); });
     rebuild_table(player_table_lines({}));
 }
 
@@ -228,6 +254,35 @@ void LiveView::show_report_result(const std::string& text) {
 void LiveView::live_mode_left() {
     if (log_window_) log_window_->close_dialog();
     emit left_live_mode();
+}
+
+void LiveView::show_sign_in_banner(const std::optional<std::string>& text) {
+    if (text) banner_text_->set_text(qs(*text));
+    banner_->setVisible(text.has_value());
+}
+
+void LiveView::alert_user(const std::string& title, const std::string& text) {
+    ++alerts_;
+    QWidget* top = window();
+    QApplication::alert(top);  // the taskbar entry flashes until the window is activated
+    if (!top->isMinimized() || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    auto* tray = findChild<QSystemTrayIcon*>();
+    if (!tray) {
+        tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+        connect(tray, &QSystemTrayIcon::messageClicked, this, [top] {
+            top->showNormal();
+            top->activateWindow();
+        });
+    }
+    tray->show();
+    tray->showMessage(qs(title), qs(text), QSystemTrayIcon::Warning);
+}
+
+void LiveView::open_sign_in(const std::string& account_id) {
+    if (account_id.empty())
+        deps_.core.accounts_flow().add();
+    else
+        deps_.core.accounts_flow().edit(account_id);
 }
 
 LiveView* install_live_view(MenuScreen& menu, ScreenDeps deps) {

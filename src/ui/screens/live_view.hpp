@@ -20,8 +20,10 @@ class QVBoxLayout;
 
 namespace zbl::ui {
 
+class Card;
 class Label;
 class TitleLabel;
+class WrappingLabel;
 class CaptionLabel;
 class StatusLabel;
 class PrimaryButton;
@@ -54,6 +56,11 @@ public:
     Label* meta_label() const { return meta_; }
     StatusLabel* countdown_label() const { return countdown_; }
     StatusLabel* status_label() const { return status_; }
+    // The banner shown when the upload stopped for want of a sign-in, and its button.
+    Card* sign_in_banner() const { return banner_; }
+    PrimaryButton* sign_in_button() const { return banner_button_; }
+    // How often the user was alerted (taskbar flash, tray message when minimised).
+    int alerts() const { return alerts_; }
     // The table's lines as shown: captions, "name  score" per player, or the no-data text.
     QStringList table_texts() const;
 
@@ -70,6 +77,9 @@ public:
     void open_log(const LiveLogContent& content) override;
     void show_report_result(const std::string& text) override;
     void live_mode_left() override;
+    void show_sign_in_banner(const std::optional<std::string>& text) override;
+    void alert_user(const std::string& title, const std::string& text) override;
+    void open_sign_in(const std::string& account_id) override;
 
 private:
     void rebuild_table(const std::vector<LiveTableLine>& lines);
@@ -86,6 +96,10 @@ private:
     Label* meta_;
     StatusLabel* countdown_;
     StatusLabel* status_;
+    Card* banner_;
+    WrappingLabel* banner_text_;
+    PrimaryButton* banner_button_;
+    int alerts_ = 0;
     QVBoxLayout* table_;
     PrimaryButton* send_;
     SecondaryButton* preview_;

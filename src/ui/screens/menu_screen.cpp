@@ -167,6 +167,8 @@ void MenuScreen::show_live(std::shared_ptr<const MatchDetail> detail) { enter_li
 
 void MenuScreen::refresh_live() { emit live_refresh(); }
 
+void MenuScreen::busy_changed() { reload_->setEnabled(flow_.can_reload()); }
+
 void MenuScreen::set_live_view(QWidget* view) {
     if (live_page_) {
         pages_->removeWidget(live_page_);

@@ -76,6 +76,7 @@ private:
     void show_header() override;
     void show_live(std::shared_ptr<const MatchDetail> detail) override;
     void refresh_live() override;
+    void busy_changed() override;
 
     QWidget* build_list_page();
     QWidget* build_stand_in_live_page(const std::shared_ptr<const MatchDetail>& detail);
