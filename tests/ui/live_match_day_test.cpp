@@ -18,6 +18,7 @@
 #include "stub_api/stub_server.hpp"
 #include "support/test_support.hpp"
 #include "ui/buttons.hpp"
+#include "ui/containers.hpp"
 #include "ui/labels.hpp"
 #include "ui/qt_app.hpp"
 #include "ui/qt_ui_clock.hpp"
