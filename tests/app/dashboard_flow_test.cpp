@@ -291,7 +291,8 @@ TEST_F(DashboardFlowTest, ARowPressedDuringAnAllAccountsLoadOpensAfterIt) {
     EXPECT_LT(last(log, "POST /auth/login"), detail);
 }
 
-// Counts sign-ins as they reach the stand-in and holds the first few there until released.
+// Counts sign-ins as they reach the stand-in and holds the first few there until released. The
+// state is shared with the stand-in's threads, which may outlive the gate.
 class SignInGate {
 public:
     explicit SignInGate(stub::StubServer& stub, int held) {
@@ -300,42 +301,45 @@ public:
         hold.path = "/auth/login";
         hold.status = 503;  // answered only once released, to a load that was stopped long before
         hold.times = held;
-        hold.before_answer = [this](const stub::RecordedRequest&) {
-            arrived();
-            std::unique_lock lock(mutex_);
-            changed_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+        hold.before_answer = [state = state_](const stub::RecordedRequest&) {
+            state->arrived();
+            std::unique_lock lock(state->mutex);
+            state->changed.wait_for(lock, std::chrono::seconds(20), [&] { return state->released; });
         };
         stub.add_fault(hold);
         stub::FaultRule pass;
         pass.method = "POST";
         pass.path = "/auth/login";
         pass.times = 0;
-        pass.before_answer = [this](const stub::RecordedRequest&) { arrived(); };
+        pass.before_answer = [state = state_](const stub::RecordedRequest&) { state->arrived(); };
         stub.add_fault(pass);
     }
     ~SignInGate() { release(); }
 
     // False after a generous bound.
     bool wait_arrived(int count) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return arrived_ >= count; });
+        std::unique_lock lock(state_->mutex);
+        return state_->changed.wait_for(lock, std::chrono::seconds(20), [&] { return state_->count >= count; });
     }
     void release() {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
+        std::lock_guard lock(state_->mutex);
+        state_->released = true;
+        state_->changed.notify_all();
     }
 
 private:
-    void arrived() {
-        std::lock_guard lock(mutex_);
-        ++arrived_;
-        changed_.notify_all();
-    }
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int arrived_ = 0;
-    bool released_ = false;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int count = 0;
+        bool released = false;
+        void arrived() {
+            std::lock_guard lock(mutex);
+            ++count;
+            changed.notify_all();
+        }
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // Ten presses of "Obnovit" while the service holds every sign-in of the first nine loads: each

@@ -425,25 +425,29 @@ TEST_F(LiveModeFlowTest, LeavingEndsAPutInFlight) {
     flow.enter(detail);
     settle();
     start_upload();
-    std::promise<void> arrived, release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> answered{false};
+    // Shared with the stand-in's thread, which may still run after the test.
+    struct Hold {
+        std::promise<void> arrived, release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> answered{false};
+    };
+    auto held = std::make_shared<Hold>();
     stub::FaultRule hold;
     hold.method = "PUT";
     hold.path = "/matches/1003/results";
-    hold.before_answer = [&](const stub::RecordedRequest&) {
-        arrived.set_value();
-        released.wait_for(std::chrono::seconds(20));
-        answered = true;
+    hold.before_answer = [held](const stub::RecordedRequest&) {
+        held->arrived.set_value();
+        held->released.wait_for(std::chrono::seconds(20));
+        held->answered = true;
     };
     stub.add_fault(hold);
     clock.advance(0.2);
-    ASSERT_EQ(arrived.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(held->arrived.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
 
     flow.leave();
     EXPECT_TRUE(wait_idle());
-    EXPECT_FALSE(answered) << "the tick's task waited for the held PUT";
-    release.set_value();
+    EXPECT_FALSE(held->answered) << "the tick's task waited for the held PUT";
+    held->release.set_value();
     clock.run_posted();
     EXPECT_EQ(context.csv_sync_controller(), nullptr);
 }
