@@ -174,10 +174,19 @@ void preview_scene(QWidget& window, bool json) {
     if (json) monitor.toggle_json_view();
 }
 
+// The upload stopped for want of a sign-in: the banner with "Přihlásit znovu".
+void sign_in_lost(QWidget& window) {
+    LiveView* view = live_page(window);
+    view->show_status_area(live_status_view(false, std::nullopt, std::nullopt));
+    view->set_status_line("Odesílání zastaveno – přihlaste se znovu");
+    view->show_sign_in_banner(std::string(SIGN_IN_LOST_TEXT));
+}
+
 }  // namespace
 
 void add_live_scenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("live_mode"), [](QWidget& w) { live_page(w); });
+    registry.add(QStringLiteral("live_sign_in_lost"), [](QWidget& w) { sign_in_lost(w); });
     registry.add(QStringLiteral("live_preview_text"), [](QWidget& w) { preview_scene(w, false); });
     registry.add(QStringLiteral("live_preview_json"), [](QWidget& w) { preview_scene(w, true); });
     registry.add(QStringLiteral("live_log_journal"), [](QWidget& w) { journal_log(w); });
