@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QResource>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -47,7 +48,11 @@ TEST(Theme, DarkenAndSoftKeepWhatTheyShould) {
 
 TEST(Theme, KitFaceIsBuiltInRegularAndBold) {
     EXPECT_EQ(register_kit_fonts(), QStringList{QStringLiteral("DejaVu Sans")});
-    for (const char* file : KIT_FONT_FILES) EXPECT_TRUE(QFile::exists(QString::fromLatin1(file))) << file;
+    for (const char* file : KIT_FONT_FILES) {
+        EXPECT_TRUE(QFile::exists(QString::fromLatin1(file))) << file;
+        // Read in place from the program's image, never unpacked into memory first.
+        EXPECT_EQ(QResource(QString::fromLatin1(file)).compressionAlgorithm(), QResource::NoCompression) << file;
+    }
     QFile license(QString::fromLatin1(KIT_FONT_LICENSE));
     ASSERT_TRUE(license.open(QIODevice::ReadOnly));
     EXPECT_TRUE(license.readAll().contains("Bitstream Vera")) << "the licence travels with the faces";
