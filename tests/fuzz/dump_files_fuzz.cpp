@@ -1,5 +1,7 @@
 // Arbitrary bytes as the scoring console's two dump files on disk, through the public reader:
-// the files are read, decoded and the newer usable one chosen. Only CsvReadError may come out.
+// the files are read, decoded and the newer usable one chosen. Only CsvReadError may come out, and
+// the rows are the ones a plain reading of the chosen file's text by the format's rules gives, so
+// a cell counted that the text does not hold (or one lost) is found.
 // Input: one flag byte (bit 0: no vyst_a.csv, bit 1: no vyst_b.csv, bit 2: B is the newer,
 // bit 3: prefer the newer), two bytes giving the length of A's content, then A's bytes, then B's.
 #include <unistd.h>
@@ -7,16 +9,19 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/crypto.hpp"
 #include "base/text.hpp"
 #include "base/utf8_path.hpp"
 #include "live/csv_reader.hpp"
+#include "live/text_encoding.hpp"
 
 namespace {
 
@@ -44,6 +49,92 @@ void place(const std::filesystem::path& path, bool present, std::string_view byt
         check(static_cast<bool>(out));
     }
     std::filesystem::last_write_time(path, when);
+}
+
+// The format's rules one by one, as slowly and plainly as they read: the oracle of the reader.
+struct PlainRow {
+    std::string reg;
+    std::optional<long long> throw_count;  // none: more digits than the plain reading takes
+    std::vector<std::optional<int>> throws;
+};
+
+// A decimal integer with an optional sign; `too_big` when it has more significant digits than the
+// plain reading takes (its value then is none).
+std::optional<long long> plain_integer(const std::string& cell, bool* too_big = nullptr) {
+    const size_t sign = !cell.empty() && (cell[0] == '+' || cell[0] == '-') ? 1 : 0;
+    if (sign == cell.size() || cell.find_first_not_of("0123456789", sign) != std::string::npos) return std::nullopt;
+    const size_t significant = cell.find_first_not_of('0', sign);
+    if (significant != std::string::npos && cell.size() - significant > 18) {
+        if (too_big) *too_big = true;
+        return std::nullopt;
+    }
+    const long long value = significant == std::string::npos ? 0 : std::stoll(cell.substr(significant));
+    return cell[0] == '-' ? -value : value;
+}
+
+std::vector<PlainRow> plain_rows(std::string_view bytes) {
+    // A leading byte-order mark is dropped when the file is decoded, and once more from the text
+    // by the row parser.
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    if (bytes.substr(0, 3) == BOM) bytes.remove_prefix(3);
+    std::string text = zbl::is_valid_utf8(bytes) ? std::string(bytes) : zbl::decode_windows1250(bytes);
+    if (std::string_view(text).substr(0, 3) == BOM) text.erase(0, 3);
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    std::vector<PlainRow> rows;
+    for (const std::string& line : lines) {
+        std::vector<std::string> cells(1);
+        for (char c : line) {
+            if (c == ',')
+                cells.emplace_back();
+            else
+                cells.back() += c;
+        }
+        for (auto& cell : cells) cell = zbl::trim_white_space(cell);
+        while (!cells.empty() && cells.back().empty()) cells.pop_back();
+        if (cells.size() < 2) continue;
+        PlainRow row;
+        row.reg = cells[0];
+        bool too_big = false;
+        const auto count = plain_integer(cells[1], &too_big);
+        if (!too_big) row.throw_count = count.value_or(0);
+        for (size_t i = 2; i < cells.size(); ++i) {
+            const auto value = plain_integer(cells[i]);
+            if (cells[i] == "0")
+                row.throws.push_back(0);
+            else if (value && *value >= 1 && *value <= 9)
+                row.throws.push_back(static_cast<int>(*value));
+            else
+                row.throws.push_back(std::nullopt);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Says on standard error where the reader and the plain reading part, for the crash report.
+bool same_rows(const std::vector<zbl::CsvRow>& parsed, const std::vector<PlainRow>& plain) {
+    const auto differ = [](const char* what, size_t row) {
+        std::fprintf(stderr, "dump rows differ from the text: %s of row %zu\n", what, row);
+        return false;
+    };
+    if (parsed.size() != plain.size()) return differ("the number", parsed.size());
+    for (size_t r = 0; r < parsed.size(); ++r) {
+        const zbl::CsvRow& row = parsed[r];
+        if (row.reg != plain[r].reg) return differ("reg", r);
+        if (row.throws.size() != plain[r].throws.size()) return differ("the number of throw cells", r);
+        if (plain[r].throw_count && row.throw_count != *plain[r].throw_count) return differ("throw count", r);
+        for (size_t i = 0; i < row.throws.size(); ++i)
+            if (row.throws[i] != plain[r].throws[i]) return differ("a throw", r);
+    }
+    return true;
 }
 
 }  // namespace
@@ -74,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 check(!value || (*value >= 0 && *value <= 9));
             }
         }
+        check(same_rows(result.rows, plain_rows(result.source == "vyst_a.csv" ? a : b)));
         // With both files usable and the newer preferred, the newer one is chosen.
         if (result.errors.empty() && (flags & 8)) check(result.source == (b_newer ? "vyst_b.csv" : "vyst_a.csv"));
     } catch (const zbl::CsvReadError& failure) {
