@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QSignalSpy>
@@ -187,6 +189,34 @@ TEST(LiveLogWindowTest, ShowsTheLogThenTheJournalAndSavesIntoTheChosenFolder) {
 
     tap(log->close_button());
     EXPECT_TRUE(log->is_closed());
+}
+
+// The log runs oldest first; the window opens at its newest line, where the latest failure is.
+// The journal, newest first, opens at its top.
+TEST(LiveLogWindowTest, TheLogOpensAtItsNewestLine) {
+    auto window = test::make_window();
+    LiveLogContent content;
+    for (int i = 0; i < 80; ++i) content.log_text += "[10:00:00] OK: Bez změny (unchanged) · vyst_a.csv\n";
+    content.log_text += "[10:00:04] ERR: Přihlášení vypršelo nebo je neplatné. (HTTP 401)";
+    content.match_id = "1003";
+    JournalRecord record;
+    record.time = "2027-01-16T10:00:02.000+01:00";
+    record.push.outcome = JournalOutcome::sent;
+    for (int i = 0; i < 40; ++i) content.journal.push_back(record);
+    auto* log = new LiveLogWindow(window.get(), content, {});
+    log->open();
+    test::process_events();
+    const QScrollBar* bar = log->text_view()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the log is taller than its window";
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    tap(log->view_button());
+    test::process_events();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    tap(log->view_button());
+    test::process_events();
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST(LiveLogWindowTest, TheLogAndTheJournalAreCopiedWholeOrAsSelected) {

@@ -126,7 +126,8 @@ protected:
     }
 
     // Presses the dashboard row of `match_id` once the list shows it, and waits for the live page.
-    bool open_from_list(long long match_id) {
+    // `while_opening` runs right after the press, while the opening is under way.
+    bool open_from_list(long long match_id, const std::function<void()>& while_opening = {}) {
         std::optional<size_t> index;
         const bool listed = pump_until([&] {
             const auto& model = menu()->match_list()->list_model();
@@ -142,6 +143,7 @@ protected:
         const QPoint at = list->match_rect(*index).center();
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        if (while_opening) while_opening();
         return pump_until([&] { return menu()->showing_live() && live() && settle(); });
     }
 
@@ -289,6 +291,67 @@ TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
     EXPECT_FALSE(window().isVisible());
     EXPECT_TRUE(spy.upload_gone_at_close);
     window().removeEventFilter(&spy);
+}
+
+// Petra's match opened from the list of both accounts while Jan is signed in, "Obnovit" pressed
+// during the opening, and while the match is played the program's session is signed in as Jan
+// again by another flow: every PUT is Petra's, and the stored results are the console's.
+TEST_F(MatchDayJourney, EveryPutOfAMatchIsMadeUnderItsAccount) {
+    const std::string jan = add_account(JAN, JAN_PASSWORD);
+    add_account(PETRA, PETRA_PASSWORD);
+    accounts().set_active(jan);
+    make_shell().start();
+    EXPECT_TRUE(answer_sign_in(0).isEmpty()) << "one club: no dialog";
+    console.start();
+    ASSERT_TRUE(open_from_list(TODAYS_MATCH, [&] {
+        EXPECT_FALSE(menu()->reload_button()->isEnabled()) << "no reload while a match opens";
+        const auto generation = menu()->flow().load_generation();
+        tap(menu()->reload_button());
+        menu()->flow().load_matches();
+        EXPECT_EQ(menu()->flow().load_generation(), generation);
+    }));
+    EXPECT_TRUE(menu()->reload_button()->isEnabled());
+    ASSERT_TRUE(pump_until([&] { return fs::exists(console.folder() / "hraci.dtb"); }));
+    close_preview();
+    stub.clear_requests();
+    tap(live()->send_button());
+    ASSERT_TRUE(pump_until([&] { return upload() != nullptr; }));
+    close_preview();
+    ASSERT_TRUE(pump_until([&] { return stub.count("PUT", "/matches/1103/results") > 0; }));
+
+    // Another flow signs the program's session in as Jan meanwhile.
+    AppContext& context = shell->context();
+    const std::optional<Json> jans_account = accounts().get(jan);
+    ASSERT_TRUE(jans_account);
+    context.runner().start([&context, account = *jans_account] {
+        context.browse_service().login_account(account, std::string(JAN_PASSWORD));
+    });
+    ASSERT_TRUE(pump_until([&] {
+        const auto user = context.session().user();
+        return user && user->value("email", "") == JAN;
+    }));
+
+    ASSERT_TRUE(pump_until([&] { return console.done(); }, 90000));
+    ASSERT_TRUE(console.ok()) << console.error();
+    const auto played = console.played(dir / "oracle");
+    const auto detail = context.dashboard_detail();
+    ASSERT_TRUE(detail && detail->home && detail->away);
+    std::set<long long> home_ids, away_ids;
+    for (const auto& p : detail->home->lineup_starters()) home_ids.insert(*p.player_id);
+    for (const auto& p : detail->away->lineup_starters()) away_ids.insert(*p.player_id);
+    const Json expected_home = folded_side(played, home_ids), expected_away = folded_side(played, away_ids);
+    ASSERT_TRUE(pump_until([&] {
+        const Json stored = stub.match_results(TODAYS_MATCH);
+        return sorted_by_player(stored["home"]) == expected_home && sorted_by_player(stored["away"]) == expected_away;
+    })) << upload()->get_log_text();
+
+    size_t puts = 0;
+    for (const auto& r : stub.requests()) {
+        if (r.method != "PUT") continue;
+        ++puts;
+        EXPECT_EQ(stub.token_account(r.header("Authorization").substr(7)), PETRA) << "PUT " << puts;
+    }
+    EXPECT_GT(puts, 1u);
 }
 
 // Mid-match the service forgets every session (a restart): the upload signs in again by itself
