@@ -20,14 +20,6 @@ Json active_role_id(const std::optional<Json>& user) {
     return id ? *id : Json(nullptr);
 }
 
-// Role ids compare equal unchanged or as whole numbers (12 and "12").
-bool same_id(const Json& a, const Json& b) {
-    if (a.is_null() || b.is_null()) return false;
-    if (a == b) return true;
-    auto x = json_to_int(a), y = json_to_int(b);
-    return x && y && *x == *y;
-}
-
 }  // namespace
 
 void ClubRoleStep::run(OnDone on_done, Finish finish_options) {
@@ -70,7 +62,7 @@ void ClubRoleStep::pick(std::vector<RolePickerOption> options, OnDone on_done, F
             case PickerChoice::Kind::chosen:
                 if (choice.index >= shared_options->size()) return;
                 const Json& role_id = (*shared_options)[choice.index].role_id;
-                if (same_id(role_id, active_id))
+                if (same_role_id(role_id, active_id))
                     finish(context_.session().user(), on_done, finish_options);
                 else
                     switch_role(role_id, false, on_done, finish_options);

@@ -119,7 +119,7 @@ std::optional<Json> BrowseService::switch_to_club(const Json& club_id, bool clea
         const Json* club = extra ? json_member(*extra, "club") : nullptr;
         if (!club || json_to_int(*club) != wanted) continue;
         Json id = role_id_of(role);
-        if (json_truthy(id) && id != active_id) return switch_role(id, clear, restore);
+        if (json_truthy(id) && !same_role_id(id, active_id)) return switch_role(id, clear, restore);
         break;
     }
     return session_.user();
@@ -243,7 +243,7 @@ Json BrowseService::login_account(const Json& account, const std::optional<std::
     Json profile = login(email, *password, false);
     if (auto role = preferred_club_role(profile)) {
         Json id = role_id_of(role);
-        if (json_truthy(id) && id != role_id_of(active_role(profile))) switch_role(id, false, false);
+        if (json_truthy(id) && !same_role_id(id, role_id_of(active_role(profile)))) switch_role(id, false, false);
     }
     return session_.user().value_or(Json());
 }
@@ -274,7 +274,8 @@ void BrowseService::load_account_matches(const Json& account, const std::string&
         if (current_stop_token().stop_requested()) return;
         Json id = role_id_of(pass);
         auto current = temporary.user().value_or(Json());
-        if (json_truthy(id) && id != role_id_of(active_role(current))) browse.switch_role(id, false, false);
+        if (json_truthy(id) && !same_role_id(id, role_id_of(active_role(current))))
+            browse.switch_role(id, false, false);
         auto season = browse.ensure_active_season(false);
         if (!season) continue;
         auto overview = browse.fetch_matches_overview(season, include_finished);

@@ -92,7 +92,7 @@ Json& AccountStore::data() const {
     remove_stale_temp_files(path_);
     std::error_code ec;
     unusable_file_ = std::filesystem::exists(path_, ec);
-    if (auto file = read_json_object_file(path_)) {
+    if (auto file = read_json_object_file(path_, numbers_)) {
         const Json* accounts = json_member(*file, "accounts");
         if (accounts && accounts->is_array()) {
             unusable_file_ = false;
@@ -229,12 +229,12 @@ void AccountStore::write() const {
         unusable_file_ = false;
     }
     try {
-        write_json_file(path_, map, JsonText::as_is, FileAccess::owner_only);
+        write_json_file(path_, map, JsonText::as_is, FileAccess::owner_only, numbers_);
     } catch (const JsonFileTooLarge&) {
         throw;  // escaping only makes the text longer
     } catch (const std::exception&) {
         try {
-            write_json_file(path_, map, JsonText::ascii_escaped, FileAccess::owner_only);
+            write_json_file(path_, map, JsonText::ascii_escaped, FileAccess::owner_only, numbers_);
         } catch (const JsonFileTooLarge&) {
             throw;
         } catch (const std::exception& e) {

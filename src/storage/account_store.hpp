@@ -13,6 +13,7 @@
 #include "base/json.hpp"
 #include "base/thread_guard.hpp"
 #include "platform/password_protection.hpp"
+#include "storage/json_file.hpp"
 
 namespace zbl {
 
@@ -107,6 +108,7 @@ private:
     ThreadGuard selection_guard_;
     mutable std::mutex mutex_;
     mutable std::optional<Json> data_;
+    mutable NumberTexts numbers_;         // as read: written again where unchanged
     mutable bool unusable_file_ = false;  // the file existed but could not be loaded
 };
 

@@ -31,7 +31,7 @@ Json& SettingsStore::data() const {
     remove_stale_temp_files(path_);
     std::error_code ec;
     unusable_file_ = std::filesystem::exists(path_, ec);
-    if (auto file = read_json_object_file(path_)) {
+    if (auto file = read_json_object_file(path_, numbers_)) {
         unusable_file_ = false;
         for (const auto& [key, value] : loaded.items())
             if (!file->contains(key)) (*file)[key] = value;
@@ -57,7 +57,7 @@ void SettingsStore::write() const {
         unusable_file_ = false;
     }
     try {
-        write_json_file(path_, *data_);
+        write_json_file(path_, *data_, JsonText::as_is, FileAccess::standard, numbers_);
     } catch (const JsonFileTooLarge&) {
         throw;
     } catch (const std::exception& e) {

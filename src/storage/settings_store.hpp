@@ -10,6 +10,7 @@
 
 #include "config/config.hpp"
 #include "base/json.hpp"
+#include "storage/json_file.hpp"
 #include "base/thread_guard.hpp"
 
 namespace zbl {
@@ -68,6 +69,7 @@ private:
     ThreadGuard guard_;
     mutable std::mutex mutex_;
     mutable std::optional<Json> data_;
+    mutable NumberTexts numbers_;         // as read: written again where unchanged
     mutable bool unusable_file_ = false;  // the file existed but could not be loaded
 };
 

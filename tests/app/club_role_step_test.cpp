@@ -220,3 +220,40 @@ TEST_F(ClubRoleStepTest, TheFinishingStepCanSelectTheActiveSeasonAfterTheRestore
 
 }  // namespace
 }  // namespace zbl::test
+
+namespace zbl::test {
+namespace {
+
+TEST_F(ClubRoleStepTest, ARoleIdGivenAsTextAndAsNumberIsTheSameRoleInThePicker) {
+    // Petra signed in with club role 21 active; the profile as a server might send it, with the
+    // active role's id as text and the roles' ids as numbers, or the other way round.
+    sign_in(PETRA, PETRA_PASSWORD);
+    const Json signed_in = *context.session().user();
+    for (bool active_as_text : {true, false}) {
+        SCOPED_TRACE(active_as_text ? "active \"21\", option 21" : "active 21, option \"21\"");
+        Json user = signed_in;
+        if (active_as_text) {
+            user["activeRole"]["id"] = "21";
+        } else {
+            for (Json& role : user["roles"])
+                if (role.value("id", Json()) == 21) role["id"] = "21";
+        }
+        context.session().set_user(user);
+        ui = RecordingUi{};
+        done_calls = 0;
+        run_step();
+        ASSERT_FALSE(ui.pickers.empty());
+        // The option of role 21 is the active one: marked, and choosing it switches nothing.
+        size_t active = ui.pickers.back().labels.size();
+        for (size_t i = 0; i < ui.pickers.back().labels.size(); ++i)
+            if (ui.pickers.back().labels[i].find("(aktivní)") != std::string::npos) active = i;
+        ASSERT_LT(active, ui.pickers.back().labels.size()) << "no option marked active";
+        ui.close_picker(PickerChoice::chosen(active));
+        ASSERT_TRUE(wait_done());
+        EXPECT_EQ(count("POST", "/auth/switch-role"), 0u);
+        EXPECT_TRUE(ui.messages.empty()) << "no \"Oddíl přepnut\"";
+    }
+}
+
+}  // namespace
+}  // namespace zbl::test

@@ -550,3 +550,30 @@ TEST_F(AccountStoreTest, AChangeThatCannotBeWrittenLeavesMemoryAsTheFileIs) {
 
 }  // namespace
 }  // namespace zbl
+
+namespace zbl {
+namespace {
+
+TEST_F(AccountStoreTest, ARewriteKeepsNumbersItDoesNotUseExactlyAsTheFileHadThem) {
+    // "eA==" is the legacy form of "x": the next write seals it and rewrites the file.
+    write_file(path_, R"({"version": 1, "active_id": null, "accounts": [{"id": "a1", "name": "A", "email": "a@x.cz",)"
+                      R"( "password_b64": "eA==", "season_id": 123456789012345678901234567890,)"
+                      R"( "competition_id": 1e2, "extra": [0.10000000000000000001, -0.0]}]})");
+    auto s = store();
+    ASSERT_TRUE(s.set_active("a1"));
+    std::string text = read_file(path_);
+    EXPECT_EQ(text.find("password_b64"), std::string::npos) << "sealed";
+    for (const char* kept : {": 123456789012345678901234567890", ": 1e2", " 0.10000000000000000001,", " -0.0\n"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
+    EXPECT_EQ(text.find("e+29"), std::string::npos) << text;
+    EXPECT_TRUE(json_parse(text)) << "still JSON";
+
+    // A value the program changed is written as it is now; the others stay as read.
+    s.save(Json(5), Json(), Json());
+    text = read_file(path_);
+    EXPECT_EQ(on_disk()["accounts"][0]["season_id"], 5);
+    EXPECT_NE(text.find(" 0.10000000000000000001,"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace zbl
