@@ -629,15 +629,19 @@ TEST_F(LiveModeFlowTest, AFailedHraciDtbWriteIsToldInCzechAndLogged) {
 // A match left while its simulated lineup still loads never writes the console's file, even when
 // its candidates answer after the next match was opened.
 TEST_F(LiveModeFlowTest, ALeftMatchsLineupTaskNeverWritesTheNextMatchsHraciDtb) {
-    std::promise<void> arrived, release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> first{true};
+    // Shared with the stand-in's threads, which may still answer a held request after the test.
+    struct Hold {
+        std::promise<void> arrived, release;
+        std::atomic<bool> first{true};
+    };
+    auto held = std::make_shared<Hold>();
+    std::shared_future<void> released = held->release.get_future().share();
     stub::FaultRule hold;
     hold.method = "GET";
     hold.path = "/matches/" + std::to_string(NO_LINEUP) + "/lineup/candidates";
     hold.times = 0;
-    hold.before_answer = [&](const stub::RecordedRequest&) {
-        if (first.exchange(false)) arrived.set_value();
+    hold.before_answer = [held, released](const stub::RecordedRequest&) {
+        if (held->first.exchange(false)) held->arrived.set_value();
         released.wait_for(std::chrono::seconds(20));  // a bound, so a broken test still ends
     };
     auto with = load(WITH_LINEUP);
@@ -645,11 +649,11 @@ TEST_F(LiveModeFlowTest, ALeftMatchsLineupTaskNeverWritesTheNextMatchsHraciDtb) 
     stub.add_fault(hold);
 
     flow.enter(without);
-    ASSERT_EQ(arrived.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(held->arrived.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     flow.leave();
     page.statuses.clear();
     flow.enter(with);
-    release.set_value();
+    held->release.set_value();
     settle();
     settle();
 

@@ -205,7 +205,7 @@ TEST_F(SyncTest, EveryPutIsRecordedAsAnAttemptBeforeItGoesOut) {
     stub::FaultRule hold;
     hold.method = "PUT";
     hold.path = RESULTS;
-    hold.before_answer = [&](const stub::RecordedRequest&) {
+    hold.before_answer = [&arrived, released](const stub::RecordedRequest&) {
         arrived.set_value();
         released.wait_for(std::chrono::seconds(20));  // a bound, so a broken test still ends
     };
