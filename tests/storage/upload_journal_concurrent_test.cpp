@@ -1,5 +1,5 @@
 // Two journal objects of one match writing at once (a new live mode while the old one's last push
-// still runs): compactions never drop the other's records.
+// still runs): compactions never drop the other's records, also those appended while they run.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -30,6 +30,9 @@ TEST(JournalConcurrent, TwoWritersOfOneMatchKeepEveryRecordThroughCompactions) {
             PushJournalEntry skip;  // folded by compaction
             skip.outcome = JournalOutcome::skipped_empty;
             journal.append(skip);
+            // Its own pushes come seconds apart: each compaction is over before its next push,
+            // while the other writer goes on appending.
+            journal.wait_for_compaction();
         }
     };
     std::thread a(writer, 'a'), b(writer, 'b');
