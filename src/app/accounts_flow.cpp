@@ -15,8 +15,13 @@ AccountsFlow::AccountsFlow(AppContext& context, UiPort& ui, ClubRoleStep& role_s
 
 AccountsList AccountsFlow::list() const {
     AccountsList out;
-    for (const Json& account : context_.account_store().list_accounts()) {
-        out.cards.push_back({member_text(account, "id"), display_lines(account)});
+    AccountStore& store = context_.account_store();
+    const std::optional<Json> active = store.get_active();
+    const std::string active_id = active ? member_text(*active, "id") : std::string();
+    for (const Json& account : store.list_accounts()) {
+        std::string id = member_text(account, "id");
+        const bool is_active = !active_id.empty() && id == active_id;
+        out.cards.push_back({std::move(id), display_lines(account), is_active});
     }
     // One form for every count: "1 účtů" too.
     out.status = out.cards.empty() ? ACCOUNTS_EMPTY_STATUS : std::to_string(out.cards.size()) + " účtů";

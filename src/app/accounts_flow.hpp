@@ -27,6 +27,7 @@ inline constexpr const char* DELETE_ACCOUNT_TITLE = "Smazat účet";
 struct AccountCard {
     std::string id;
     AccountDisplay display;
+    bool active = false;  // the store's active account
 };
 
 // What the screen lists: the status line and one card per stored account, in stored order. No

@@ -49,8 +49,11 @@ void AutoSignIn::sign_in(const std::string& email, const std::string& password) 
         [&browse, email, password] { return browse.login(email, password); },
         [this](const Json& user) {
             zbl_log("auto-login OK user={0}", user_email_or_name(user));
+            // A tap outside the club picker ends the sign-in here: the list's own status line
+            // replaces "Automatické přihlášení…".
             role_step_.run([this](const std::optional<Json>&) { ui_.go_to(Screen::menu); },
-                           RoleStepFinish{.ensure_active_season = true});
+                           RoleStepFinish{.ensure_active_season = true,
+                                          .on_dismissed = [this] { ui_.refresh(Screen::accounts); }});
         },
         [this](const std::exception_ptr& failure) { report(failure); });
 }

@@ -50,14 +50,20 @@ void ClubRoleStep::pick(std::vector<RolePickerOption> options, OnDone on_done, F
     PickerRequest request;
     request.title = CLUB_PICKER_TITLE;
     request.empty_text = CLUB_PICKER_EMPTY;
-    for (const auto& option : options) request.labels.push_back(option.label);
+    for (const auto& option : options) {
+        if (same_role_id(option.role_id, active_id)) request.active_index = request.labels.size();
+        request.labels.push_back(option.label);
+    }
     auto shared_options = std::make_shared<const std::vector<RolePickerOption>>(std::move(options));
     OwnerToken owner = guard_.token();
     request.on_close = [this, owner, shared_options, active_id, on_done = std::move(on_done),
                         finish_options](PickerChoice choice) {
         if (owner.expired()) return;
         switch (choice.kind) {
-            case PickerChoice::Kind::dismissed: zbl_log("role step: picker closed outside, nothing follows"); return;
+            case PickerChoice::Kind::dismissed:
+                zbl_log("role step: picker closed outside, nothing follows");
+                if (finish_options.on_dismissed) finish_options.on_dismissed();
+                return;
             case PickerChoice::Kind::cancelled: finish(context_.session().user(), on_done, finish_options); return;
             case PickerChoice::Kind::chosen:
                 if (choice.index >= shared_options->size()) return;

@@ -21,10 +21,12 @@ namespace zbl {
 inline constexpr const char* CLUB_PICKER_TITLE = "Vyberte oddíl";
 inline constexpr const char* CLUB_PICKER_EMPTY = "Účet nemá žádný oddíl k výběru.";
 
-// What the finishing step does after the selection restore.
+// What the step does besides calling `on_done`.
 struct RoleStepFinish {
-    // Select the active season too (the automatic sign-in does).
+    // Select the active season too after the selection restore (the automatic sign-in does).
     bool ensure_active_season = false;
+    // Called when a tap outside the picker ended the flow (the only end without `on_done`).
+    std::function<void()> on_dismissed;
 };
 
 class ClubRoleStep {

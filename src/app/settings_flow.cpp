@@ -33,7 +33,7 @@ SettingsFlow::SettingsFlow(AppContext& context, UiPort& ui, SettingsFlowOptions 
     if (!open_page_)
         open_page_ = [this](const UpdateInfo& info) {
             try {
-                open_update_page(&info);
+                open_download_page(ui_, info);
             } catch (...) {
                 ErrorReport report;
                 report.title = "Aktualizace";

@@ -67,6 +67,8 @@ struct PickerChoice {
 struct PickerRequest {
     std::string title;
     std::vector<std::string> labels;  // in the order shown
+    // The option in force now (the active club): it has the keyboard focus, so Return keeps it.
+    std::optional<size_t> active_index;
     std::string empty_text = "Žádné položky.";
     bool searchable = false;
     // Called exactly once: an option pressed, "Zrušit", or a tap outside the picker.

@@ -22,12 +22,23 @@ std::optional<UpdateOffer> make_update_offer(const std::optional<UpdateInfo>& in
     return offer;
 }
 
+void open_download_page(UiPort& ui, const UpdateInfo& info) {
+    try {
+        open_update_page(&info);
+    } catch (const BrowserUnavailable& e) {
+        MessageBox box;
+        box.title = "Aktualizace";
+        box.message = e.what();
+        ui.show_message(std::move(box));
+    }
+}
+
 UpdateCheckOnStart::UpdateCheckOnStart(AppContext& context, UiPort& ui, PageOpener open_page)
     : context_(context), ui_(ui), open_page_(std::move(open_page)) {
     if (!open_page_)
-        open_page_ = [](const UpdateInfo& info) {
+        open_page_ = [this](const UpdateInfo& info) {
             try {
-                open_update_page(&info);
+                open_download_page(ui_, info);
             } catch (const std::exception& e) {
                 zbl_log_exc("open_update_page selhalo", &e);
             }

@@ -15,7 +15,11 @@
 
 namespace zbl {
 
-// Opens the download page; the default is `open_update_page`.
+// Opens the download page in the default browser; when none can be started, a box ("Aktualizace")
+// says so with the address. Other failures are thrown on.
+void open_download_page(UiPort& ui, const UpdateInfo& info);
+
+// Opens the download page; the default is `open_download_page`.
 using PageOpener = std::function<void(const UpdateInfo&)>;
 
 // Nothing unless `info` offers a newer version; else the offer, whose `on_open` calls `open_page`.

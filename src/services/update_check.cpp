@@ -84,14 +84,20 @@ UpdateInfo check_for_update(const std::optional<std::string>& update_url) {
     return info;
 }
 
+BrowserUnavailable::BrowserUnavailable(std::string address)
+    : ServiceError("Webový prohlížeč se nepodařilo spustit. Otevřete stránku ke stažení ručně:\n" + address),
+      address_(std::move(address)) {}
+
 std::string open_update_page(const UpdateInfo* update_info) {
     std::string address;
     if (update_info) address = update_info->page_url();
     if (trim(address).empty()) address = config().UPDATE_DOWNLOAD_PAGE_URL;
     address = trim(address);
     if (address.empty()) throw ServiceError("Chybí URL stránky aktualizací");
-    // The callers print the address in the offer, so a browser that cannot start is logged only.
-    if (!open_in_browser(address)) zbl_log("nelze otevřít webový prohlížeč pro {0}", address);
+    if (!open_in_browser(address)) {
+        zbl_log("nelze otevřít webový prohlížeč pro {0}", address);
+        throw BrowserUnavailable(address);
+    }
     return address;
 }
 

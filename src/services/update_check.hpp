@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/json.hpp"
+#include "services/service_error.hpp"
 
 namespace zbl {
 
@@ -32,8 +33,20 @@ std::array<long long, 3> parse_version(const std::string& text);
 // object, and TransportError when the server cannot be reached.
 UpdateInfo check_for_update(const std::optional<std::string>& update_url = std::nullopt);
 
+// No web browser could be started for the download page; what() says so in Czech with the
+// address, for the user to open by hand.
+class BrowserUnavailable : public ServiceError {
+public:
+    explicit BrowserUnavailable(std::string address);
+    const std::string& address() const { return address_; }
+
+private:
+    std::string address_;
+};
+
 // Opens the download page (the record's, else the configured one) in the default browser and
-// returns the address. Throws ServiceError when there is no address.
+// returns the address. Throws ServiceError when there is no address, BrowserUnavailable when no
+// browser could be started.
 std::string open_update_page(const UpdateInfo* update_info = nullptr);
 
 }  // namespace zbl

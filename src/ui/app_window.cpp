@@ -9,6 +9,7 @@
 
 #include "base/console_log.hpp"
 #include "platform/window_fix.hpp"
+#include "platform/window_frame.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/screen_manager.hpp"
 #include "ui/theme.hpp"
@@ -41,11 +42,23 @@ AppWindow::AppWindow(QWidget* parent) : QWidget(parent), screens_(new ScreenMana
 
 AppWindow::~AppWindow() = default;
 
+QSize AppWindow::frame_size() const {
+    const QSize measured = frameGeometry().size() - geometry().size();
+    if (!measured.isEmpty()) return measured;
+    // Not mapped yet: the system's own figure where it has one (in its pixels, Qt's are scaled).
+    const std::optional<FrameExtents> standard = standard_window_frame();
+    if (!standard) return {};
+    const qreal ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+    return {qRound(standard->width() / ratio), qRound(standard->height() / ratio)};
+}
+
 void AppWindow::fit_to_screen() {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
+    fitted_ = true;
     const QRect available = screen->availableGeometry();
-    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize frame = frame_size();
+    fitted_frame_ = frame;
     const QSize size = fitted_window_size({WINDOW_WIDTH, WINDOW_HEIGHT}, available.size(), frame);
     // A minimum above the area would keep the window bigger than the screen.
     setMinimumSize(std::min(WINDOW_MIN_WIDTH, size.width()), std::min(WINDOW_MIN_HEIGHT, size.height()));
@@ -58,6 +71,20 @@ void AppWindow::fit_to_screen() {
     if (outer.left() < available.left()) outer.moveLeft(available.left());
     if (outer.top() < available.top()) outer.moveTop(available.top());
     if (outer.topLeft() != frameGeometry().topLeft()) move(outer.topLeft());
+}
+
+bool AppWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            // A window manager adds its frame once the window is mapped; fit again with it.
+            if (fitted_ && windowState() == Qt::WindowNoState && frame_size() != fitted_frame_) fit_to_screen();
+            break;
+        default: break;
+    }
+    return handled;
 }
 
 void AppWindow::bring_to_front() {

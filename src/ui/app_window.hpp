@@ -37,9 +37,12 @@ public:
     // Run after "Přesto vypnout" before the window closes: stops the live upload.
     void set_before_quit(std::function<void()> before_quit) { before_quit_ = std::move(before_quit); }
 
-    // Fits the start size to the available area of the window's screen and keeps the window
-    // inside it. Called once the window is shown (the frame is known then).
+    // Fits the start size, frame included, to the available area of the window's screen and keeps
+    // the window inside it. Called once the window is shown; fits again when a window manager
+    // adds its frame later (X11 tells the frame only after the window is mapped).
     void fit_to_screen();
+    // What the frame adds to the client size: measured once known, else the system's figure.
+    QSize frame_size() const;
     // Brings the window to the front, restoring it when minimised: a second start asks for it.
     void bring_to_front();
     // On Windows, shortly after start, forces the classic frame back on (see platform/window_fix);
@@ -55,6 +58,7 @@ signals:
     void quit_confirmed();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -63,6 +67,8 @@ private:
 
     ScreenManager* screens_;
     std::function<void()> before_quit_;
+    bool fitted_ = false;
+    QSize fitted_frame_;
     bool allow_close_ = false;
     bool quit_dialog_open_ = false;
     QPointer<QuitConfirmDialog> quit_dialog_;

@@ -58,7 +58,7 @@ void StyledButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill_color());
     painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
-    if (shows_focus_ring()) paint_focus_ring(painter, QRectF(rect()), radius_);
+    if (shows_focus_ring()) paint_focus_ring(painter, QRectF(rect()), radius_, fill_color());
     painter.setPen(isEnabled() ? text_color_ : rgba_soft(text_color_, 0.5));
     painter.setFont(font());
     const QRect text_area = rect().adjusted(TEXT_PADDING / 2, 0, -TEXT_PADDING / 2, 0);

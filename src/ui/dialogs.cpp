@@ -90,6 +90,7 @@ MessageDialog::MessageDialog(QWidget* host, const QString& title, const QString&
         cancel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         row->addWidget(cancel_, 45);
         connect(cancel_, &Pressable::activated, this, [this, on_cancel] { close_then(on_cancel); });
+        set_escape([this, on_cancel] { close_then(on_cancel); });
     }
     ok_ = new PrimaryButton(ok_text.isEmpty() ? QStringLiteral("OK") : ok_text);
     ok_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -117,6 +118,8 @@ QuitConfirmDialog::QuitConfirmDialog(QWidget* host, DialogCallback on_quit, Dial
     connect(quit, &Pressable::activated, this, [this, on_quit] { close_then(on_quit); });
     connect(minimize, &Pressable::activated, this, [this, on_minimize] { close_then(on_minimize); });
     connect(back_, &Pressable::activated, this, [this, on_back] { close_then(on_back); });
+    // "Zpět" is this dialog's cancel.
+    set_escape([this, on_back] { close_then(on_back); });
     card()->box()->addLayout(stack);
     refit();
 }

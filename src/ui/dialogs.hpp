@@ -18,6 +18,7 @@ class StyledButton;
 class WrappingLabel;
 class ScrollingText;
 class StyledTextInput;
+class ListItemButton;
 class Label;
 
 using DialogCallback = std::function<void()>;
@@ -131,7 +132,8 @@ QString show_error(QWidget* host, const QString& title, std::exception_ptr error
 
 struct PickerOption {
     QString label;
-    QVariant value;  // handed back to on_select as it is
+    QVariant value;       // handed back to on_select as it is
+    bool active = false;  // the choice in force now: it gets the keyboard focus
 };
 
 class PickerDialog : public DialogOverlay {
@@ -151,6 +153,13 @@ public:
     QStringList shown_labels() const;
     bool shows_empty_text() const;
     SecondaryButton* cancel_button() const { return cancel_; }
+    // The rows listed now, in order.
+    QList<ListItemButton*> option_rows() const;
+    // Where the keyboard starts: the search field, else the active option, else the first.
+    QWidget* initial_focus() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild(const QString& search_text);
@@ -161,6 +170,8 @@ private:
     QString empty_text_;
     StyledTextInput* search_ = nullptr;
     QWidget* list_ = nullptr;
+    QList<ListItemButton*> rows_;  // shown now, in order
+    ListItemButton* active_row_ = nullptr;
     SecondaryButton* cancel_;
 };
 

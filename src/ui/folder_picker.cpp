@@ -157,6 +157,7 @@ FolderChooser::FolderChooser(QWidget* host, const QString& title, const QString&
     buttons->addWidget(choose_, 6);
     card()->box()->addLayout(buttons);
     connect(cancel_, &Pressable::activated, this, [this] { close_dialog(); });
+    set_escape([this] { close_dialog(); });
     connect(choose_, &Pressable::activated, this, [this] { choose(); });
 
     browse_to(start_folder);

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "ui/containers.hpp"
+#include "ui/screen_manager.hpp"
 #include "ui/theme.hpp"
 
 namespace zbl::ui {
@@ -32,25 +33,24 @@ void DialogOverlay::set_card_height(int height) {
 
 void DialogOverlay::place() {
     setGeometry(parentWidget()->rect());
-    const int x = std::max(0, (width() - card_width_) / 2);
-    const int y = std::max(0, (height() - card_height_) / 2);
-    card_->setGeometry(x, y, card_width_, card_height_);
+    // A window smaller than the dialog (a small screen, a large scale) gets the dialog cut to it:
+    // its list or text scrolls, its buttons stay in view.
+    const int w = std::max(0, std::min(card_width_, width() - 2 * WINDOW_MARGIN));
+    const int h = std::max(0, std::min(card_height_, height() - 2 * WINDOW_MARGIN));
+    card_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
 void DialogOverlay::open(QWidget* focus) {
-    previous_focus_ = QApplication::focusWidget();
+    // The window's own record: it holds even while the window is not the active one.
+    previous_focus_ = parentWidget()->focusWidget();
+    if (previous_focus_ && card_->isAncestorOf(previous_focus_)) previous_focus_ = nullptr;
     place();
     show();
     raise();
-    if (!focus) {
-        for (QWidget* w : card_->findChildren<QWidget*>()) {
-            if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-                focus = w;
-                break;
-            }
-        }
-    }
-    if (focus) focus->setFocus(Qt::OtherFocusReason);
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+    else
+        focus_first();
 }
 
 void DialogOverlay::close_dialog() {
@@ -58,9 +58,49 @@ void DialogOverlay::close_dialog() {
     closed_ = true;
     hide();
     parentWidget()->removeEventFilter(this);
-    if (previous_focus_ && previous_focus_->isVisible()) previous_focus_->setFocus(Qt::OtherFocusReason);
+    give_focus_back();
     emit closed();
     deleteLater();
+}
+
+void DialogOverlay::give_focus_back() {
+    // A hidden window needs no focus; one being destroyed must not be searched.
+    if (!parentWidget()->isVisible()) return;
+    // A dialog still open below this one keeps the focus inside itself.
+    const QList<DialogOverlay*> open = open_dialogs(parentWidget());
+    if (!open.isEmpty()) {
+        DialogOverlay* below = open.back();
+        if (previous_focus_ && below->card()->isAncestorOf(previous_focus_) && previous_focus_->isVisible())
+            previous_focus_->setFocus(Qt::OtherFocusReason);
+        else
+            below->focus_first();
+        return;
+    }
+    if (previous_focus_ && previous_focus_->isVisible() && previous_focus_->isEnabled()) {
+        previous_focus_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The control that opened the dialog is gone (a list rebuilt, a page left).
+    if (auto* screens = parentWidget()->findChild<ScreenManager*>()) screens->focus_current();
+}
+
+void DialogOverlay::focus_first() {
+    for (QWidget* w : card_->findChildren<QWidget*>()) {
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void DialogOverlay::press_escape() {
+    if (closed_) return;
+    if (escape_) {
+        const std::function<void()> run = escape_;
+        run();
+    } else if (closes_on_outside_) {
+        close_dialog();
+    }
 }
 
 void DialogOverlay::close_then(const std::function<void()>& callback) {
@@ -96,6 +136,7 @@ void DialogOverlay::mousePressEvent(QMouseEvent* event) {
 void DialogOverlay::keyPressEvent(QKeyEvent* event) {
     // Keys never reach the screen below.
     event->accept();
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) press_escape();
 }
 
 bool DialogOverlay::focusNextPrevChild(bool next) {

@@ -15,6 +15,8 @@ class DialogOverlay : public QWidget {
 public:
     // The dim colour: TEXT_PRIMARY at this alpha.
     static constexpr double DIM_ALPHA = 0.48;
+    // The least room kept around the card in a window smaller than the dialog.
+    static constexpr int WINDOW_MARGIN = 8;
 
     // Covers `host`'s window. `closes_on_outside`: a press outside the card closes the dialog
     // without any callback; otherwise such a press does nothing.
@@ -29,7 +31,13 @@ public:
     void set_dim_alpha(double alpha);
     double dim_alpha() const { return dim_alpha_; }
 
+    // What Escape does: the dialog's "Zrušit" where it has one; without one, what a press outside
+    // the card does (close without a callback, or nothing).
+    void set_escape(std::function<void()> action) { escape_ = std::move(action); }
+    void press_escape();
+
     // Shows the dialog over the window and gives `focus` (or the first focusable child) the focus.
+    // Closing hands the focus back to the control that had it, or to the current screen's first.
     void open(QWidget* focus = nullptr);
     // Hides and schedules deletion; returns at once. Safe to call twice.
     void close_dialog();
@@ -52,6 +60,8 @@ protected:
 
 private:
     void place();
+    void give_focus_back();
+    void focus_first();
 
     Card* card_;
     int card_width_;
@@ -59,6 +69,7 @@ private:
     bool closes_on_outside_;
     double dim_alpha_ = DIM_ALPHA;
     bool closed_ = false;
+    std::function<void()> escape_;
     QPointer<QWidget> previous_focus_;
 };
 

@@ -1,4 +1,5 @@
 #include <QBoxLayout>
+#include <QKeyEvent>
 
 #include "base/text.hpp"
 #include "services/text_case.hpp"
@@ -39,6 +40,11 @@ PickerDialog::PickerDialog(QWidget* host, const QString& title, std::vector<Pick
         search_ = new StyledTextInput(QStringLiteral("Hledat jméno…"));
         card()->box()->addWidget(search_);
         connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { rebuild(text); });
+        // Return in the search takes the first hit, as a press on it would.
+        connect(search_, &QLineEdit::returnPressed, this, [this] {
+            const QList<ListItemButton*> rows = option_rows();
+            if (!rows.isEmpty()) emit rows.front()->activated();
+        });
     }
     auto* scroll = new ScrollArea;
     list_ = new QWidget;
@@ -49,6 +55,7 @@ PickerDialog::PickerDialog(QWidget* host, const QString& title, std::vector<Pick
     card()->box()->addWidget(scroll, 1);
     cancel_ = new SecondaryButton(QStringLiteral("Zrušit"));
     card()->box()->addWidget(cancel_);
+    set_escape([this, on_cancel] { close_then(on_cancel); });
     connect(cancel_, &Pressable::activated, this, [this, on_cancel = std::move(on_cancel)] { close_then(on_cancel); });
     rebuild({});
 }
@@ -63,6 +70,8 @@ void PickerDialog::rebuild(const QString& search_text) {
         delete item;
     }
     const std::string needle = fold(search_text);
+    active_row_ = nullptr;
+    rows_.clear();
     bool any = false;
     for (size_t i = 0; i < options_.size(); ++i) {
         if (!needle.empty() && folded_labels_[i].find(needle) == std::string::npos) continue;
@@ -70,7 +79,10 @@ void PickerDialog::rebuild(const QString& search_text) {
         auto* row = new ListItemButton(options_[i].label);
         row->set_row_height(ROW_HEIGHT);
         row->setObjectName(QStringLiteral("picker_option"));
+        row->installEventFilter(this);
+        if (options_[i].active) active_row_ = row;
         rows->addWidget(row);
+        rows_.append(row);
         connect(row, &Pressable::activated, this, [this, value = options_[i].value] {
             const auto on_select = on_select_;
             close_dialog();
@@ -86,10 +98,33 @@ void PickerDialog::rebuild(const QString& search_text) {
     rows->addStretch(1);
 }
 
+QList<ListItemButton*> PickerDialog::option_rows() const { return rows_; }
+
+QWidget* PickerDialog::initial_focus() const {
+    if (search_) return search_;
+    if (active_row_) return active_row_;
+    const QList<ListItemButton*> rows = option_rows();
+    return rows.isEmpty() ? static_cast<QWidget*>(cancel_) : rows.front();
+}
+
+bool PickerDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Up and Down walk the options, as in any list.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const QList<ListItemButton*> rows = option_rows();
+            const auto at = rows.indexOf(static_cast<ListItemButton*>(watched));
+            const auto next = at + (key == Qt::Key_Down ? 1 : -1);
+            if (at >= 0 && next >= 0 && next < rows.size()) rows[next]->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return DialogOverlay::eventFilter(watched, event);
+}
+
 QStringList PickerDialog::shown_labels() const {
     QStringList labels;
-    for (auto* row : list_->findChildren<ListItemButton*>(QStringLiteral("picker_option")))
-        if (!row->isHidden()) labels.append(row->title_label()->text());
+    for (auto* row : option_rows()) labels.append(row->title_label()->text());
     return labels;
 }
 
@@ -104,7 +139,7 @@ PickerDialog* show_picker(QWidget* host, const QString& title, std::vector<Picke
                           DialogCallback on_cancel) {
     auto* dialog = new PickerDialog(host, title, std::move(options), std::move(on_select), empty_text, searchable,
                                     std::move(on_cancel));
-    dialog->open(dialog->search_input());
+    dialog->open(dialog->initial_focus());
     return dialog;
 }
 

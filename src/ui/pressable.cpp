@@ -1,5 +1,6 @@
 #include "ui/pressable.hpp"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,9 +14,49 @@ bool is_activation_key(const QKeyEvent* event) {
     return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+namespace {
+// Follows the last kind of input the program got: a key shows the focus ring wherever the focus
+// is (also after a dialog hands it back), a mouse press hides it.
+class InputModality : public QObject {
+public:
+    bool keyboard = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        bool now = keyboard;
+        switch (event->type()) {
+            case QEvent::KeyPress: now = true; break;
+            case QEvent::MouseButtonPress:
+            case QEvent::TouchBegin: now = false; break;
+            default: break;
+        }
+        if (now != keyboard) {
+            keyboard = now;
+            if (QWidget* focused = QApplication::focusWidget()) focused->update();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+InputModality* modality() {
+    static InputModality* instance = [] {
+        auto* m = new InputModality;
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            m->setParent(app);
+            app->installEventFilter(m);
+        }
+        return m;
+    }();
+    return instance;
+}
+}  // namespace
+
+bool Pressable::keyboard_in_use() { return modality()->keyboard; }
+
 Pressable::Pressable(QWidget* parent) : QAbstractButton(parent) {
     // Tab reaches every pressable; a mouse press does not move the focus ring around.
     setFocusPolicy(Qt::TabFocus);
+    modality();
 }
 
 void Pressable::press() {

@@ -16,9 +16,10 @@ class Pressable : public QAbstractButton {
 public:
     explicit Pressable(QWidget* parent = nullptr);
 
-    // Whether the focus ring is drawn: the focus came from the keyboard (Tab, Backtab) or a key
-    // was pressed since.
-    bool shows_focus_ring() const { return hasFocus() && keyboard_focus_; }
+    // Whether the focus ring is drawn: the focus came from the keyboard (Tab, Backtab), or the
+    // last input anywhere in the program was a key rather than a press of the mouse.
+    bool shows_focus_ring() const { return hasFocus() && (keyboard_focus_ || keyboard_in_use()); }
+    static bool keyboard_in_use();
 
 signals:
     // The press: every action of the program is bound to this.

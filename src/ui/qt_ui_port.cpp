@@ -58,7 +58,7 @@ void QtUiPort::show_picker(PickerRequest request) {
     std::vector<PickerOption> options;
     options.reserve(request.labels.size());
     for (size_t i = 0; i < request.labels.size(); ++i)
-        options.push_back({q(request.labels[i]), QVariant::fromValue<qulonglong>(i)});
+        options.push_back({q(request.labels[i]), QVariant::fromValue<qulonglong>(i), request.active_index == i});
     PickerDialog* dialog = ui::show_picker(
         window_, q(request.title), std::move(options),
         [answer](const QVariant& value) { answer->give(PickerChoice::chosen(value.toULongLong())); },

@@ -36,7 +36,7 @@ QColor RoundedPressable::border_color() const { return isDown() ? color(Theme::P
 
 void RoundedPressable::paint_surface(QPainter& painter) const {
     paint_bordered_surface(painter, QRectF(rect()), style_.radius, border_color(), fill_color());
-    if (shows_focus_ring()) paint_focus_ring(painter, QRectF(rect()), style_.radius);
+    if (shows_focus_ring()) paint_focus_ring(painter, QRectF(rect()), style_.radius, fill_color());
 }
 
 void RoundedPressable::paintEvent(QPaintEvent*) {

@@ -22,6 +22,12 @@ public:
     // Rebuilds the content from the stores.
     virtual void refresh() {}
 
+    // The control the keyboard starts on when the screen is shown; null: none.
+    virtual QWidget* initial_focus() const { return nullptr; }
+    // Gives initial_focus() the focus, unless a dialog is open over the window or (when `only_if_lost`)
+    // the focus already sits on a shown control of this screen. For content that arrives later.
+    void take_focus(bool only_if_lost = true);
+
 private:
     QString name_;
 };

@@ -1,10 +1,37 @@
 #include "ui/screen_manager.hpp"
 
+#include <QPointer>
+#include <QTimer>
 #include <stdexcept>
 
+#include "ui/overlay.hpp"
 #include "ui/screen.hpp"
 
 namespace zbl::ui {
+
+void ScreenBase::take_focus(bool only_if_lost) {
+    if (!isVisible() || !DialogOverlay::open_dialogs(this).isEmpty()) return;
+    if (only_if_lost) {
+        QWidget* focused = window()->focusWidget();
+        if (focused && focused->isVisible() && isAncestorOf(focused)) return;
+    }
+    QWidget* first = initial_focus();
+    if (!first) return;
+    if (first->isVisible()) {
+        if (first->isEnabled()) first->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Made just now: its layout shows it on the next turn of the event loop.
+    QTimer::singleShot(0, this, [this, later = QPointer<QWidget>(first)] {
+        if (later && later->isVisible() && later->isEnabled() && isVisible() &&
+            DialogOverlay::open_dialogs(this).isEmpty())
+            later->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void ScreenManager::focus_current() {
+    if (ScreenBase* s = current_screen()) s->take_focus(false);
+}
 
 ScreenManager::ScreenManager(QWidget* parent) : QStackedWidget(parent) {}
 
@@ -20,6 +47,7 @@ void ScreenManager::add_screen(ScreenBase* screen) {
     if (first) {
         setCurrentWidget(screen);
         screen->on_enter();
+        screen->take_focus(false);
         emit screen_changed(screen->screen_name());
     }
 }
@@ -32,6 +60,7 @@ bool ScreenManager::go_to(const QString& name) {
     if (previous) previous->on_leave();
     setCurrentWidget(next);
     next->on_enter();
+    next->take_focus(false);
     emit screen_changed(name);
     return true;
 }

@@ -21,6 +21,9 @@ public:
     // nothing when it already is current. False for an unknown name.
     bool go_to(const QString& name);
 
+    // Gives the current screen's first control the focus (see ScreenBase::take_focus).
+    void focus_current();
+
     ScreenBase* screen(const QString& name) const;
     ScreenBase* current_screen() const;
     QString current_name() const;

@@ -55,6 +55,7 @@ Shell::~Shell() {
 void Shell::start() {
     window_->show();
     window_->fit_to_screen();
+    window_->screens()->focus_current();
     window_->schedule_frame_fix(FRAME_FIX_DELAY_SEC);
     core_->start();
 }

@@ -110,6 +110,8 @@ void UploadPreviewWindow::build() {
     UploadPreviewMonitor* monitor = &monitor_;
     QObject::connect(json_, &Pressable::activated, overlay_, [monitor] { monitor->toggle_json_view(); });
     QObject::connect(close_, &Pressable::activated, overlay_, [monitor] { monitor->close(); });
+    // A window that only shows: Escape closes it as "Zavřít" does.
+    overlay_->set_escape([monitor] { monitor->close(); });
 }
 
 void UploadPreviewWindow::paint_state() {

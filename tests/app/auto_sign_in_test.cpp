@@ -70,6 +70,19 @@ TEST_F(AutoSignInTest, SignInRoleStepRestoreAndActiveSeasonComeInThatOrderBefore
     EXPECT_EQ(context.account_store().load()->value("season_id", Json()), 1);
 }
 
+TEST_F(AutoSignInTest, ATapOutsideTheClubPickerLeavesTheListsOwnStatus) {
+    add(PETRA, PETRA_PASSWORD);  // two clubs: the picker comes
+    ASSERT_TRUE(sign_in_flow.run());
+    ASSERT_TRUE(pump_until(clock, [&] { return !ui.pickers.empty(); }));
+    ui.close_picker(PickerChoice::dismissed());
+    ASSERT_TRUE(wait_idle());
+    clock.run_posted();
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"status accounts: Automatické přihlášení…", "picker Vyberte oddíl",
+                                                   "refresh accounts"}))
+        << "the list's refresh writes its own status over the sign-in's";
+    EXPECT_TRUE(ui.screens.empty());
+}
+
 TEST_F(AutoSignInTest, ARejectedPasswordShowsTheErrorBoxAndTheShortMessageInTheStatusLine) {
     context.account_store().add(JAN, "špatné heslo", std::string("Jan"));
     ASSERT_TRUE(sign_in_flow.run());

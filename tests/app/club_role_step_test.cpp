@@ -87,6 +87,7 @@ TEST_F(ClubRoleStepTest, TwoClubRolesOfferThePickerInProfileOrderWithTheActiveOn
     EXPECT_EQ(picker.labels[1], expected[1].label);
     EXPECT_NE(picker.labels[0].find(" (aktivní)"), std::string::npos);
     EXPECT_EQ(picker.labels[1].find(" (aktivní)"), std::string::npos);
+    EXPECT_EQ(picker.active_index, std::optional<size_t>(0)) << "the keyboard starts on the club in force";
     EXPECT_EQ(done_calls, 0) << "nothing follows before the picker closes";
 }
 

@@ -43,6 +43,22 @@ TEST_F(UpdateOfferTest, ANewerVersionIsOfferedAndOpenOpensThePage) {
     EXPECT_EQ(opened, std::vector<std::string>{"0.3.0"});
 }
 
+TEST_F(UpdateOfferTest, OpenWithoutABrowserSaysSoInABox) {
+    serve_manifest(R"({"version": "0.3.0"})");
+    UpdateCheckOnStart with_browser{context, ui};
+    ASSERT_TRUE(with_browser.run());
+    ASSERT_TRUE(pump_until(clock, [&] { return !ui.offers.empty(); }));
+    TempDir empty;
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", empty.path().c_str(), 1);
+    ui.offers.front().on_open();
+    ::setenv("PATH", old_path.c_str(), 1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages.front().title, "Aktualizace");
+    EXPECT_NE(ui.messages.front().message.find("Webový prohlížeč se nepodařilo spustit."), std::string::npos);
+    EXPECT_NE(ui.messages.front().message.find(config().UPDATE_DOWNLOAD_PAGE_URL), std::string::npos);
+}
+
 TEST_F(UpdateOfferTest, TheSameVersionOrAFailedCheckShowsNothing) {
     for (const char* body : {R"({"version": "0.2.1"})", "[1, 2]", "not json"}) {
         SCOPED_TRACE(body);

@@ -173,5 +173,21 @@ TEST(OpenUpdatePage, StartsTheBrowserWithTheAddressAsItsOnlyArgument) {
     EXPECT_EQ(test::read_file(record), "1\n" + config().UPDATE_DOWNLOAD_PAGE_URL + "\n");
 }
 
+TEST(OpenUpdatePage, WithoutABrowserSaysSoWithTheAddress) {
+    test::TempDir empty;
+    std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", empty.path().c_str(), 1);
+    UpdateInfo info;
+    try {
+        open_update_page(&info);
+        ADD_FAILURE() << "no browser, no failure";
+    } catch (const BrowserUnavailable& e) {
+        EXPECT_EQ(e.address(), config().UPDATE_DOWNLOAD_PAGE_URL);
+        EXPECT_EQ(std::string(e.what()),
+                  "Webový prohlížeč se nepodařilo spustit. Otevřete stránku ke stažení ručně:\n" + e.address());
+    }
+    ::setenv("PATH", old_path.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace zbl

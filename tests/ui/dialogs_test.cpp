@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -315,6 +316,90 @@ TEST_F(Dialogs, PickerSelectCancelAndTapOutside) {
     auto* empty = show_picker(window.get(), "Oddíl", {}, {}, "Nic tu není.");
     EXPECT_TRUE(empty->shows_empty_text());
     EXPECT_TRUE(empty->shown_labels().isEmpty());
+}
+
+TEST_F(Dialogs, EscapeDoesWhatCancelOrAPressOutsideDoesAndTheFocusComesBack) {
+    auto* opener = new PrimaryButton("Otevřít dialog", window.get());
+    opener->setGeometry(0, 0, 200, 48);
+    opener->show();
+    window->activateWindow();
+    std::string ran;
+    const auto note = [&ran](const char* what) { return [&ran, what] { ran = what; }; };
+    struct Case {
+        const char* name;
+        std::function<DialogOverlay*()> open;
+        bool closes;
+        std::string ran;
+    };
+    const std::vector<Case> cases = {
+        {"message with cancel", [&] { return show_message(window.get(), "T", "Z", note("ok"), note("cancel")); }, true,
+         "cancel"},
+        {"message alone", [&] { return show_message(window.get(), "T", "Z", note("ok")); }, false, ""},
+        {"quit confirmation",
+         [&] { return show_quit_confirm(window.get(), note("quit"), note("minimize"), note("back")); }, true, "back"},
+        {"error box",
+         [&] {
+             show_error(window.get(), "Chyba", {}, "Zpráva", {}, {}, note("ok"));
+             return DialogOverlay::open_dialogs(window.get()).back();
+         },
+         false, ""},
+        {"picker",
+         [&] {
+             return show_picker(
+                 window.get(), "Vyberte", {{"A", 1}, {"B", 2}}, [&](const QVariant&) { ran = "select"; }, {}, false,
+                 note("cancel"));
+         },
+         true, "cancel"},
+        {"picker with search",
+         [&] {
+             return show_picker(
+                 window.get(), "Vyberte", {{"A", 1}}, [&](const QVariant&) { ran = "select"; }, {}, true,
+                 note("cancel"));
+         },
+         true, "cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ran.clear();
+        opener->setFocus(Qt::OtherFocusReason);
+        DialogOverlay* d = c.open();
+        ASSERT_TRUE(d->isAncestorOf(QApplication::focusWidget())) << "the dialog has the focus";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(d->is_closed(), c.closes);
+        EXPECT_EQ(ran, c.ran);
+        if (!d->is_closed()) d->close_dialog();
+        EXPECT_EQ(QApplication::focusWidget(), opener) << "the focus is back on the control that opened it";
+        test::process_events();
+    }
+}
+
+TEST_F(Dialogs, ThePickerStartsOnTheActiveOptionAndUpDownWalkTheOptions) {
+    window->activateWindow();
+    QVariant chosen;
+    auto* p = show_picker(window.get(), "Vyberte oddíl", {{"A", 1}, {"B (aktivní)", 2, true}, {"C", 3}},
+                          [&](const QVariant& v) { chosen = v; });
+    const auto rows = p->option_rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), rows[1]);
+    QTest::keyClick(rows[1], Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), rows[2]);
+    QTest::keyClick(rows[2], Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), rows[2]) << "the last stays";
+    QTest::keyClick(rows[2], Qt::Key_Up);
+    QTest::keyClick(rows[1], Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), rows[0]);
+    QTest::keyClick(rows[0], Qt::Key_Return);
+    EXPECT_EQ(chosen, QVariant(1));
+
+    // With a search the field starts; Return takes the first hit.
+    auto* s = show_picker(
+        window.get(), "Hráč", {{"Novák", 1}, {"Nováková", 2}, {"Dvořák", 3}}, [&](const QVariant& v) { chosen = v; },
+        {}, true);
+    EXPECT_EQ(QApplication::focusWidget(), s->search_input());
+    QTest::keyClicks(s->search_input(), QStringLiteral("dvo"));
+    QTest::keyClick(s->search_input(), Qt::Key_Return);
+    EXPECT_EQ(chosen, QVariant(3));
+    EXPECT_TRUE(s->is_closed());
 }
 
 }  // namespace

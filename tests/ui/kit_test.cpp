@@ -18,6 +18,8 @@
 #include "ui/qt_app.hpp"
 #include "ui/rows.hpp"
 #include "ui/screen_header.hpp"
+#include "ui/screens/match_list.hpp"
+#include "ui/screens/match_list_model.hpp"
 #include "ui/text_input.hpp"
 #include "ui/theme.hpp"
 
@@ -269,6 +271,66 @@ TEST(Kit, HeaderInputAndMasking) {
     EXPECT_EQ(password.placeholderText(), "Heslo");
     password.set_masked(false);
     EXPECT_EQ(password.echoMode(), QLineEdit::Normal);
+}
+
+// The ring as drawn: on every control's own fill at least 3:1, where the ring runs (the top edge,
+// inside the control) against the fill just below it.
+TEST(Pressables, TheFocusRingStandsOutAgainstEveryFill) {
+    auto window = test::make_window(400, 200);
+    window->activateWindow();
+    struct Case {
+        const char* name;
+        Pressable* control;
+    };
+    const std::vector<Case> cases = {
+        {"primary", new PrimaryButton(QStringLiteral("Přihlásit"), window.get())},
+        {"secondary", new SecondaryButton(QStringLiteral("Upravit"), window.get())},
+        {"ghost", new GhostButton(QStringLiteral("< Zpět"), window.get())},
+        {"danger", new DangerButton(QStringLiteral("Smazat"), window.get())},
+        {"list row", new ListItemButton(QStringLiteral("Oddíl"), {}, {}, "neutral", window.get())},
+        {"check row", new SettingsCheckRow(QStringLiteral("Kontrolovat"), true, window.get())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.control->setGeometry(0, 0, 360, c.control->height());
+        c.control->show();
+        c.control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.control->shows_focus_ring());
+        const QImage shot = c.control->grab().toImage();
+        const int x = shot.width() / 2;
+        const int ring_y = static_cast<int>(FOCUS_RING_INSET) + 1;
+        const QColor ring = shot.pixelColor(x, ring_y);
+        const QColor fill = shot.pixelColor(x, ring_y + 3);
+        EXPECT_GE(contrast_ratio(ring, fill), 3.0) << ring.name().toStdString() << " on " << fill.name().toStdString();
+        c.control->hide();
+    }
+
+    // The dashboard list's rows, the light-blue next match and a plain one.
+    auto* list = new MatchList(window.get());
+    list->setGeometry(0, 0, 360, 200);
+    MatchListView view;
+    for (bool next : {true, false}) {
+        MatchRow row;
+        row.match_index = view.active.size();
+        row.highlighted = next;
+        row.title = "Lokomotiva Ústí D - Sokol Husovice A";
+        if (next) row.countdown = "za 2 hodiny";
+        view.active.push_back(row);
+    }
+    list->list_model().set_view(view, true);
+    list->show();
+    list->setFocus(Qt::TabFocusReason);
+    for (size_t match : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(match == 0 ? "next match row" : "match row");
+        list->setCurrentIndex(list->list_model().index(list->list_model().item_of_match(match)));
+        ASSERT_EQ(list->focus_ring_item(), list->currentIndex().row());
+        const QImage shot = list->viewport()->grab().toImage();
+        const QRect item = list->match_rect(match);
+        const int ring_y = item.top() + static_cast<int>(FOCUS_RING_INSET) + 1;
+        const QColor ring = shot.pixelColor(item.center().x(), ring_y);
+        const QColor fill = shot.pixelColor(item.center().x(), ring_y + 3);
+        EXPECT_GE(contrast_ratio(ring, fill), 3.0) << ring.name().toStdString() << " on " << fill.name().toStdString();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // account is added on the login screen, the club chosen in the picker, today's match opened from
 // the dashboard list, and kolvar-sim, a child process in the console folder, plays the match
 // while the upload runs. Also: the service revoking the session in the middle of the upload.
+#include <QApplication>
 #include <QCloseEvent>
 #include <fmt/format.h>
 
@@ -352,6 +353,145 @@ TEST_F(MatchDayJourney, EveryPutOfAMatchIsMadeUnderItsAccount) {
         EXPECT_EQ(stub.token_account(r.header("Authorization").substr(7)), PETRA) << "PUT " << puts;
     }
     EXPECT_GT(puts, 1u);
+}
+
+// Counts the mouse presses anywhere in the program.
+struct MousePressCounter : QObject {
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) ++presses;
+        return false;
+    }
+};
+
+class KeyboardMatchDay : public MatchDayJourney {
+protected:
+    QWidget* focused() { return window().focusWidget(); }
+    // A key where the keyboard focus is, as the keyboard sends it.
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* target = focused();
+        ASSERT_NE(target, nullptr) << "nothing has the focus";
+        QTest::keyClick(target, k, modifiers);
+        process_events();
+    }
+    void type(const QString& text) {
+        QWidget* target = focused();
+        ASSERT_NE(target, nullptr) << "nothing has the focus";
+        QTest::keyClicks(target, text);
+    }
+    // Tab (or Shift+Tab) until `reached` holds; false after a bound.
+    bool tab_to(const std::function<bool(QWidget*)>& reached, bool back = false) {
+        for (int i = 0; i < 300; ++i) {
+            if (focused() && reached(focused())) return true;
+            QTest::keyClick(focused() ? focused() : &window(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        return false;
+    }
+    bool tab_to(QWidget* target, bool back = false) {
+        return tab_to([target](QWidget* w) { return w == target; }, back);
+    }
+    bool preview_open() { return live()->preview_window().overlay() != nullptr; }
+};
+
+TEST_F(KeyboardMatchDay, TheWholeDayWithKeysAlone) {
+    MousePressCounter mouse;
+    qApp->installEventFilter(&mouse);
+    make_shell().start();
+    window().activateWindow();
+    pass_sign_in_moment();
+    process_events();
+
+    // No account yet: "Přidat účet" has the focus.
+    auto* accounts = current<ui::AccountsScreen>("accounts");
+    ASSERT_NE(accounts, nullptr);
+    EXPECT_EQ(focused(), accounts->add_button());
+    key(Qt::Key_Return);
+    auto* login = current<ui::LoginScreen>("login");
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(focused(), login->name_input()) << "the first empty field";
+    type(QStringLiteral("Petra"));
+    key(Qt::Key_Tab);
+    type(QString::fromUtf8(PETRA));
+    key(Qt::Key_Tab);
+    type(QString::fromUtf8(PETRA_PASSWORD));
+    key(Qt::Key_Return);
+
+    // The sign-in's dialogs, each answered with Return; in the picker the second club.
+    QStringList titles;
+    while (true) {
+        ASSERT_TRUE(pump_until([&] { return !dialogs().empty() || (current_screen() == "menu" && settle()); }));
+        if (dialogs().empty()) break;
+        ui::DialogOverlay* dialog = dialogs().back();
+        titles << dialog_title(dialog);
+        ASSERT_TRUE(dialog->isAncestorOf(focused())) << "the dialog has the focus: " << titles.back().toStdString();
+        if (auto* picker = qobject_cast<ui::PickerDialog*>(dialog)) {
+            const auto rows = picker->option_rows();
+            ASSERT_EQ(rows.size(), 2);
+            ASSERT_TRUE(rows.contains(focused())) << "an option has the focus";
+            key(focused() == rows[0] ? Qt::Key_Down : Qt::Key_Up);
+            if (focused() == rows[0]) key(Qt::Key_Down);
+            ASSERT_EQ(focused(), rows[1]);
+        }
+        key(Qt::Key_Return);
+        ASSERT_LT(titles.size(), 6) << "a dialog does not close on Return";
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Přihlášení"), QString::fromUtf8("Vyberte oddíl"),
+                                   QString::fromUtf8("Oddíl přepnut")}));
+    EXPECT_EQ(switched_role(), 22);
+
+    // The dashboard starts on the list, on the next match; Down goes to today's match.
+    ui::MatchList* list = menu()->match_list();
+    ASSERT_TRUE(pump_until([&] { return list->list_model().rowCount() > 0 && settle(); }));
+    process_events();
+    ASSERT_EQ(focused(), list) << "not " << (focused() ? focused()->metaObject()->className() : "nothing");
+    const auto current_match = [&]() -> long long {
+        const MatchRow* row = list->list_model().match_row(list->currentIndex().row());
+        return row ? menu()->flow().matches()[row->match_index].id : -1;
+    };
+    for (int i = 0; i < list->list_model().rowCount() && current_match() != TODAYS_MATCH; ++i) key(Qt::Key_Down);
+    ASSERT_EQ(current_match(), TODAYS_MATCH);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(pump_until([&] { return menu()->showing_live() && live() && settle(); }));
+
+    // The preview opens with the live mode; Escape closes it and the upload button has the focus.
+    ASSERT_TRUE(preview_open());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(preview_open());
+    EXPECT_EQ(focused(), live()->send_button());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(pump_until([&] { return upload() != nullptr; })) << "Return switched the upload on";
+    EXPECT_EQ(live()->send_button()->text(), QString::fromUtf8("Vypnout odesílání"));
+    if (preview_open()) key(Qt::Key_Escape);
+    EXPECT_FALSE(preview_open());
+    EXPECT_EQ(focused(), live()->send_button()) << "the focus came back from the preview";
+
+    // "Simulace" opens the preview; Escape closes it and the focus goes back to "Simulace".
+    ASSERT_TRUE(tab_to(live()->preview_button()));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(preview_open());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(preview_open());
+    EXPECT_EQ(focused(), live()->preview_button());
+
+    // "Zpět" stops the upload; "Odhlásit" ends on the accounts screen with the card's "Přihlásit".
+    ASSERT_TRUE(tab_to(live()->back_button(), true));
+    key(Qt::Key_Return);
+    EXPECT_EQ(upload(), nullptr);
+    ASSERT_TRUE(pump_until([&] { return !menu()->showing_live() && settle(); }));
+    EXPECT_EQ(focused(), list) << "back on the list";
+    ASSERT_TRUE(tab_to(menu()->sign_out_button()));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(pump_until([&] { return current_screen() == "accounts" && settle(); }));
+    process_events();
+    // The upload's own session when "Zpět" stopped it, then the program's.
+    EXPECT_EQ(stub.count("POST", "/auth/logout"), 2u);
+    EXPECT_FALSE(shell->context().session().user());
+    accounts = current<ui::AccountsScreen>("accounts");
+    ASSERT_EQ(accounts->cards().size(), 1);
+    EXPECT_EQ(focused(), button(accounts->cards()[0], QStringLiteral("Přihlásit")));
+
+    qApp->removeEventFilter(&mouse);
+    EXPECT_EQ(mouse.presses, 0);
 }
 
 // Mid-match the service forgets every session (a restart): the upload signs in again by itself

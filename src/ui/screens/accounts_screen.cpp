@@ -79,6 +79,11 @@ AccountsScreen::AccountsScreen(const ScreenDeps& deps, QWidget* parent)
 
 void AccountsScreen::on_enter() { refresh(); }
 
+QWidget* AccountsScreen::initial_focus() const {
+    if (first_sign_in_) return first_sign_in_;
+    return add_;
+}
+
 void AccountsScreen::set_status(const QString& text) { status_->set_text(text); }
 
 QList<Card*> AccountsScreen::cards() const { return list_->findChildren<Card*>(Qt::FindDirectChildrenOnly); }
@@ -93,6 +98,7 @@ void AccountsScreen::refresh() {
     }
     const AccountsList accounts = flow_.list();
     set_status(qs(accounts.status));
+    first_sign_in_ = nullptr;
     int at = 0;
     if (accounts.cards.empty()) {
         auto* card = new Card;
@@ -104,9 +110,23 @@ void AccountsScreen::refresh() {
         hint->setFixedHeight(36);
         card->box()->addWidget(hint);
         box->insertWidget(at, card);
+        take_focus(false);
         return;
     }
-    for (const AccountCard& account : accounts.cards) box->insertWidget(at++, make_card(account));
+    QWidget* previous = nullptr;
+    for (const AccountCard& account : accounts.cards) {
+        Card* card = make_card(account);
+        box->insertWidget(at++, card);
+        // The cards are made after "Přidat účet"; Tab still goes down the page.
+        for (auto* b : card->findChildren<StyledButton*>()) {
+            if (previous) setTabOrder(previous, b);
+            previous = b;
+        }
+        if (account.active || !first_sign_in_) first_sign_in_ = card->findChild<PrimaryButton*>();
+    }
+    if (previous) setTabOrder(previous, add_);
+    // The old cards took the focus with them.
+    take_focus(false);
 }
 
 Card* AccountsScreen::make_card(const AccountCard& account) {
@@ -165,6 +185,7 @@ void AccountsScreen::confirm_delete(const std::string& account_id, const QString
     auto* confirm = new DangerButton(QStringLiteral("Smazat"));
     card->box()->addLayout(button_row({cancel, confirm}, 42));
     connect(cancel, &Pressable::activated, dialog, [dialog] { dialog->close_dialog(); });
+    dialog->set_escape([dialog] { dialog->close_dialog(); });
     connect(confirm, &Pressable::activated, dialog, [this, dialog, account_id] {
         // The flow rebuilds the list once the file has been written.
         dialog->close_then([this, account_id] { flow_.remove(account_id); });

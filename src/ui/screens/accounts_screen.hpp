@@ -34,6 +34,8 @@ public:
     void set_status(const QString& text) override;
     // Rebuilds the list from the store.
     void refresh() override;
+    // The active account's "Přihlásit" (the first card's without one), else "Přidat účet".
+    QWidget* initial_focus() const override;
 
     StatusLabel* status_label() const { return status_; }
     PrimaryButton* add_button() const { return add_; }
@@ -50,6 +52,7 @@ private:
     StatusLabel* status_;
     QWidget* list_;
     PrimaryButton* add_;
+    QPointer<PrimaryButton> first_sign_in_;
     QPointer<DialogOverlay> delete_dialog_;
 };
 

@@ -130,6 +130,8 @@ LiveView::LiveView(ScreenDeps deps, QWidget* parent)
     connect(settings_, &Pressable::activated, this, [this] { flow_.open_settings(); });
     connect(banner_button_, &Pressable::activated, this, [this] { flow_.sign_in_again(); });
     rebuild_table(player_table_lines({}));
+    // The page's first control for the keyboard: switching the upload on.
+    setFocusProxy(send_);
 }
 
 LiveView::~LiveView() = default;

@@ -112,6 +112,12 @@ void LoginScreen::prepare_edit(const std::string& account_id) { flow_.prepare_ed
 
 void LoginScreen::set_status(const QString& text) { status_->set_text(text); }
 
+QWidget* LoginScreen::initial_focus() const {
+    for (StyledTextInput* input : {name_, email_, password_})
+        if (input->text().isEmpty()) return input;
+    return save_;
+}
+
 void LoginScreen::show_form(const LoginForm& form) {
     header_->set_title(qs(form.title));
     card_title_->set_text(qs(form.title));

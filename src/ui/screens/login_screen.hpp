@@ -35,6 +35,8 @@ public:
     void prepare_edit(const std::string& account_id);
     // The status line (red); the save's progress and failures appear here too.
     void set_status(const QString& text) override;
+    // The first empty field, else the button.
+    QWidget* initial_focus() const override;
 
     ScreenHeader* header() const { return header_; }
     TitleLabel* card_title() const { return card_title_; }

@@ -19,7 +19,6 @@ constexpr int META_ROW_HEIGHT = 16;
 constexpr int COUNTDOWN_HEIGHT = 16;
 constexpr int COLUMN_SPACING = 2;
 constexpr int LOGO_PADDING = 2;
-constexpr int FOCUS_RING_INSET = 3;
 constexpr int MAX_SCALED_LOGOS = 256;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
@@ -39,17 +38,6 @@ void draw_line(QPainter& painter, const QRect& rect, const QString& text, const 
 }
 
 }  // namespace
-
-void paint_highlighted_focus_ring(QPainter& painter, const QRectF& rect, qreal radius) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    // TEXT_PRIMARY on PRIMARY_LIGHT is about 12:1.
-    painter.setPen(QPen(color(Theme::TEXT_PRIMARY), 2));
-    const qreal inset = FOCUS_RING_INSET;
-    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
-    painter.restore();
-}
 
 MatchRowDelegate::RowColors MatchRowDelegate::row_colors(bool highlighted, bool pressed) {
     RowColors c;
@@ -107,12 +95,8 @@ void MatchRowDelegate::paint_match(QPainter& painter, const QRect& rect, const M
     const RowColors colours = row_colors(row.highlighted, list_.pressed_item() == item);
     const QRectF surface(rect);
     paint_bordered_surface(painter, surface, Theme::RADIUS_MD, colours.border, colours.fill);
-    if (list_.focus_ring_item() == item) {
-        if (row.highlighted)
-            paint_highlighted_focus_ring(painter, surface, Theme::RADIUS_MD);
-        else
-            paint_focus_ring(painter, surface, Theme::RADIUS_MD);
-    }
+    // Inside the border on the row's own fill, dark on the light-blue next match as on white.
+    if (list_.focus_ring_item() == item) paint_focus_ring(painter, surface, Theme::RADIUS_MD, colours.fill);
 
     const QRect inner = rect.adjusted(PADDING, PADDING, -PADDING, -PADDING);
     const QRect opponent(inner.left(), inner.top() + (inner.height() - OPPONENT_LOGO) / 2, OPPONENT_LOGO,

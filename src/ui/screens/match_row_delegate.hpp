@@ -61,8 +61,4 @@ private:
     mutable QHash<QString, QPixmap> scaled_;
 };
 
-// The keyboard-focus ring of the highlighted row: dark on its light-blue fill, set inside its blue
-// border so the two do not run together.
-void paint_highlighted_focus_ring(QPainter& painter, const QRectF& rect, qreal radius);
-
 }  // namespace zbl::ui

@@ -119,11 +119,21 @@ QWidget* MenuScreen::build_list_page() {
     return page;
 }
 
-void MenuScreen::on_enter() { flow_.enter(); }
+void MenuScreen::on_enter() {
+    // "Obnovit" holds the focus until the first matches arrive.
+    list_focus_pending_ = true;
+    flow_.enter();
+}
 
 void MenuScreen::on_leave() { flow_.leave(); }
 
 void MenuScreen::set_status(const QString& text) { status_->set_text(text); }
+
+QWidget* MenuScreen::initial_focus() const {
+    if (showing_live()) return live_page_;
+    if (list_->list_model().rowCount() > 0) return list_;
+    return reload_;
+}
 
 QString MenuScreen::status_text() const { return status_->text(); }
 QString MenuScreen::accounts_text() const { return accounts_line_->text(); }
@@ -149,6 +159,11 @@ void MenuScreen::show_matches() {
         prefetch_team_logos(urls);
     }
     list_->list_model().set_view(std::move(view), true);
+    if (list_focus_pending_ && list_->list_model().rowCount() > 0) {
+        list_focus_pending_ = false;
+        const QWidget* focused = window()->focusWidget();
+        if (!focused || focused == reload_) take_focus(false);
+    }
 }
 
 QPixmap MenuScreen::list_logo(const QString& url) {
@@ -199,6 +214,7 @@ QWidget* MenuScreen::build_stand_in_live_page(const std::shared_ptr<const MatchD
     auto* back = new SecondaryButton(QStringLiteral("Zpět"));
     connect(back, &Pressable::activated, this, [this] { leave_live_mode(); });
     column->addWidget(back);
+    page->setFocusProxy(back);
     return page;
 }
 
@@ -213,12 +229,15 @@ void MenuScreen::enter_live_mode(std::shared_ptr<const MatchDetail> detail) {
         pages_->addWidget(live_page_);
     }
     pages_->setCurrentWidget(live_page_);
+    // Before the preview opens over the page: closing it hands the focus back to this.
+    take_focus(false);
     emit live_mode_entered(std::move(detail));
 }
 
 void MenuScreen::leave_live_mode() {
     pages_->setCurrentWidget(list_page_);
     flow_.back_to_list();
+    take_focus();
 }
 
 bool MenuScreen::showing_live() const { return live_page_ && pages_->currentWidget() == live_page_; }

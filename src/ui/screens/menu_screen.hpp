@@ -38,6 +38,9 @@ public:
     void on_enter() override;
     void on_leave() override;
     void set_status(const QString& text) override;
+    // In the list mode the list (it starts on the next match), "Obnovit" while it is empty; in
+    // the live mode the live page's own first control (its focus proxy).
+    QWidget* initial_focus() const override;
 
     DashboardFlow& flow() { return flow_; }
     // Draws the loaded list again (the countdown is computed anew).
@@ -90,6 +93,7 @@ private:
     QWidget* list_page_ = nullptr;
     QPointer<QWidget> live_page_;
     bool live_view_installed_ = false;
+    bool list_focus_pending_ = false;  // entered, no match listed since
 
     Label* accounts_line_ = nullptr;
     Label* season_chip_ = nullptr;

@@ -128,6 +128,8 @@ void SettingsScreen::show_form(const SettingsForm& stored) {
     all_accounts_->set_active(stored.load_all_accounts);
 }
 
+QWidget* SettingsScreen::initial_focus() const { return folder_; }
+
 void SettingsScreen::set_status(const QString& text) { status_->set_text(text); }
 
 QString SettingsScreen::status_text() const { return status_->text(); }

@@ -28,6 +28,7 @@ public:
     // Shows the form as stored (after a save that could not be written).
     void refresh() override;
     void set_status(const QString& text) override;
+    QWidget* initial_focus() const override;
 
     SettingsFlow& flow() { return flow_; }
 
