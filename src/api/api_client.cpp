@@ -235,9 +235,9 @@ ApiResponse ApiClient::request(std::string_view method, std::string_view path, R
 
     HttpHeaders& headers = options.headers;
     if (!headers.count("Accept")) headers["Accept"] = "application/json";
-    if (options.json) {
+    if (options.json || options.json_text) {
         if (!headers.count("Content-Type")) headers["Content-Type"] = "application/json";
-        call.body_text = json_dump(*options.json);
+        call.body_text = options.json ? json_dump(*options.json) : *options.json_text;
     }
     if (options.if_match && !options.if_match->empty()) headers["If-Match"] = *options.if_match;
     // Unset means the verb's default: PUT and DELETE carry a key, other methods do not.
@@ -272,7 +272,9 @@ ApiResponse ApiClient::Impl::send(const PreparedCall& call, bool repeated) {
         request.headers.erase("Authorization");
     }
 
-    std::string body_preview = o.json ? safe_json_preview(redact_body(*o.json)) : "";
+    std::string body_preview = o.json        ? safe_json_preview(redact_body(*o.json))
+                               : o.json_text ? safe_text_preview(*o.json_text)
+                                             : "";
     zbl_log("{0} {1}{2}", call.method, call.url, body_preview.empty() ? "" : " body=" + body_preview);
 
     HttpResult result;

@@ -80,6 +80,9 @@ struct RequestOptions {
     HttpHeaders headers;
     QueryParams params;
     std::optional<Json> json;  // the body; present (even null or {}) means a JSON body is sent
+    // A body written as JSON text already, sent and logged as it is (so it must hold no secret);
+    // used when `json` is absent.
+    std::optional<std::string> json_text;
 };
 
 class ApiClient {

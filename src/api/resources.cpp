@@ -179,15 +179,33 @@ ApiResponse get_match_results(ApiClient& client, long long match_id) {
     return client.request("GET", id_path("/matches/", match_id, "/results"), std::move(options));
 }
 
-ApiResponse save_match_results(ApiClient& client, long long match_id, const Json& payload,
-                               const std::optional<std::string>& if_match,
-                               const std::optional<std::string>& idempotency_key) {
+namespace {
+
+RequestOptions results_write_options(const std::optional<std::string>& if_match,
+                                     const std::optional<std::string>& idempotency_key) {
     RequestOptions options;
     options.params = {{"include", join(RESULT_INCLUDES)}};
     options.if_match = if_match;
     options.idempotent = true;
     options.idempotency_key = idempotency_key;
+    return options;
+}
+
+}  // namespace
+
+ApiResponse save_match_results(ApiClient& client, long long match_id, const Json& payload,
+                               const std::optional<std::string>& if_match,
+                               const std::optional<std::string>& idempotency_key) {
+    RequestOptions options = results_write_options(if_match, idempotency_key);
     options.json = payload;
+    return client.request("PUT", id_path("/matches/", match_id, "/results"), std::move(options));
+}
+
+ApiResponse save_match_results(ApiClient& client, long long match_id, const std::string& body_text,
+                               const std::optional<std::string>& if_match,
+                               const std::optional<std::string>& idempotency_key) {
+    RequestOptions options = results_write_options(if_match, idempotency_key);
+    options.json_text = body_text;
     return client.request("PUT", id_path("/matches/", match_id, "/results"), std::move(options));
 }
 

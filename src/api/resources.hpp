@@ -59,6 +59,10 @@ ApiResponse get_match_results(ApiClient& client, long long match_id);
 ApiResponse save_match_results(ApiClient& client, long long match_id, const Json& payload,
                                const std::optional<std::string>& if_match = std::nullopt,
                                const std::optional<std::string>& idempotency_key = std::nullopt);
+// The same with the body already written as JSON text (sent, and logged, as it is).
+ApiResponse save_match_results(ApiClient& client, long long match_id, const std::string& body_text,
+                               const std::optional<std::string>& if_match = std::nullopt,
+                               const std::optional<std::string>& idempotency_key = std::nullopt);
 
 // Local date ("YYYY-MM-DD") and time ("HH:MM") against which matches count as past.
 struct LocalDateTime {

@@ -8,6 +8,17 @@ namespace zbl {
 
 namespace {
 
+// Entries compared with the copy a body keeps of them; a side of items never matches.
+bool same_entries(const ResultsSide& kept, const ResultsSide& now) {
+    return kept.entries() && now.entries() && *kept.entries() == *now.entries();
+}
+
+std::shared_ptr<const ResultsBody> empty_body() {
+    static const auto EMPTY =
+        std::make_shared<const ResultsBody>(Json{{"home", Json::array()}, {"away", Json::array()}});
+    return EMPTY;
+}
+
 std::string short_fp(const std::string& fingerprint) { return fingerprint.substr(0, 12); }
 std::string etag_text(const std::optional<std::string>& etag) { return etag.value_or("none"); }
 
@@ -118,7 +129,7 @@ void LiveResultsSync::set_last_sent(Body body) {
 LiveResultsSync::Body LiveResultsSync::load_baseline() {
     if (simulate_) {
         zbl_log("live sync SIMULATE – prázdný baseline (bez GET) match={0}", match_id_);
-        auto baseline = std::make_shared<const Json>(Json{{"home", Json::array()}, {"away", Json::array()}});
+        Body baseline = empty_body();
         std::lock_guard lock(mutex_);
         if (!etag_) etag_ = "sim-baseline";
         set_last_sent(baseline);
@@ -127,7 +138,7 @@ LiveResultsSync::Body LiveResultsSync::load_baseline() {
     }
     zbl_log("live sync načítám baseline výsledků match={0}", match_id_);
     ApiResponse response = get_match_results(client_, match_id_);
-    auto baseline = std::make_shared<const Json>(results_response_to_payload(response.data));
+    auto baseline = std::make_shared<const ResultsBody>(results_response_to_payload(response.data));
     std::lock_guard lock(mutex_);
     if (response.etag) etag_ = response.etag;
     set_last_sent(baseline);
@@ -138,7 +149,7 @@ LiveResultsSync::Body LiveResultsSync::load_baseline() {
 LiveResultsSync::Completion LiveResultsSync::complete(const ResultsSide& home, const ResultsSide& away) {
     static const Json EMPTY_SIDE = Json::array();
     const bool home_empty = home.empty(), away_empty = away.empty();
-    if (home_empty == away_empty) return {home, away, nullptr, 0};
+    if (home_empty == away_empty) return {home, away, nullptr, 0, false, false};
     Body base;
     bool loaded;
     std::uint64_t version;
@@ -153,25 +164,35 @@ LiveResultsSync::Completion LiveResultsSync::complete(const ResultsSide& home, c
         std::lock_guard lock(mutex_);
         version = last_sent_version_;
     }
-    const auto from_base = [&](const char* side) {
-        return ResultsSide::of(base ? results_side(*base, side) : EMPTY_SIDE);
-    };
-    return {home_empty ? from_base("home") : home, away_empty ? from_base("away") : away, base, version};
+    const ResultsSide none = ResultsSide::of(EMPTY_SIDE);
+    return {home_empty ? (base ? base->home() : none) : home,
+            away_empty ? (base ? base->away() : none) : away,
+            base,
+            version,
+            home_empty,
+            away_empty};
 }
 
-std::string LiveResultsSync::fingerprint_of(const ResultsSide& home, const ResultsSide& away, const Completion& body) {
+LiveResultsSync::Fingerprinted LiveResultsSync::fingerprint_of(const ResultsSide& home, const ResultsSide& away,
+                                                               const Completion& body) {
     std::lock_guard lock(memo_mutex_);
     const bool typed = home.entries() && away.entries();
-    if (typed && memo_ && memo_->base_version == body.base_version && memo_->home == *home.entries() &&
-        memo_->away == *away.entries())
-        return memo_->fingerprint;
-    write_canonical_body(body.home, body.away, canonical_);
-    std::string fingerprint = sha256_hex(canonical_);
+    if (typed && memo_ && memo_->base_version == body.base_version && memo_->home_from_base == body.home_from_base &&
+        memo_->away_from_base == body.away_from_base &&
+        (body.home_from_base || same_entries(memo_->built.body->home(), home)) &&
+        (body.away_from_base || same_entries(memo_->built.body->away(), away)))
+        return memo_->built;
+    // Typed sides stay typed: the body is written from the entries and its JSON built only on
+    // demand. Items handed in by the caller are copied into a body of their own.
+    Body built = typed ? std::make_shared<const ResultsBody>(body.home, body.away, body.base)
+                       : std::make_shared<const ResultsBody>(results_body(body.home, body.away));
+    write_canonical_body(built->home(), built->away(), canonical_);
+    Fingerprinted result{std::move(built), sha256_hex(canonical_)};
     if (typed)
-        memo_ = Memo{*home.entries(), *away.entries(), body.base_version, fingerprint};
+        memo_ = Memo{result, body.base_version, body.home_from_base, body.away_from_base};
     else
         memo_.reset();
-    return fingerprint;
+    return result;
 }
 
 void LiveResultsSync::record_error(const std::string& text, bool auth) {
@@ -210,14 +231,15 @@ PushResult LiveResultsSync::push(const ResultsSide& home, const ResultsSide& awa
         PushResult result;
         result.ok = result.skipped = true;
         result.reason = PushReason::empty;
-        result.payload = std::make_shared<const Json>(results_body(completed->home, completed->away));
+        result.payload = empty_body();
         std::lock_guard lock(mutex_);
         last_skip_reason_ = SkipReason::empty;
         result.etag = etag_;
         return result;
     }
 
-    const std::string fingerprint = fingerprint_of(home, away, *completed);
+    const Fingerprinted built = fingerprint_of(home, away, *completed);
+    const std::string& fingerprint = built.fingerprint;
     std::optional<std::string> etag;
     {
         std::lock_guard lock(mutex_);
@@ -240,17 +262,15 @@ PushResult LiveResultsSync::push(const ResultsSide& home, const ResultsSide& awa
         }
     }
 
-    // The body as JSON only now that it is going out.
-    const Body body = std::make_shared<const Json>(results_body(completed->home, completed->away));
-    if (resolve_simulate()) return simulate_send(body, fingerprint, etag);
-    return real_send(home, away, body, fingerprint, etag, on_send);
+    if (resolve_simulate()) return simulate_send(built.body, fingerprint, etag);
+    return real_send(home, away, built.body, fingerprint, etag, on_send);
 }
 
 PushResult LiveResultsSync::simulate_send(const Body& body, const std::string& fingerprint,
                                           const std::optional<std::string>& etag) {
     const std::string sim_etag = etag.value_or("sim-" + short_fp(fingerprint));
     zbl_log("SIMULATE upload match={0} etag={1} fp={2}… home={3} away={4}", match_id_, sim_etag, short_fp(fingerprint),
-            results_side(*body, "home").size(), results_side(*body, "away").size());
+            body->home().size(), body->away().size());
     const double now = clock_.now();
     {
         std::lock_guard lock(mutex_);
@@ -279,7 +299,7 @@ ApiResponse LiveResultsSync::put(Sending& sending, const SendListener& on_send) 
             zbl_log_exc("live sync: záznam pokusu selhal", &failure);
         }
     }
-    return save_match_results(client_, match_id_, *sending.body, sending.if_match, sending.keys.back());
+    return save_match_results(client_, match_id_, sending.body->text(), sending.if_match, sending.keys.back());
 }
 
 ApiResponse LiveResultsSync::send_with_retry(const ResultsSide& home, const ResultsSide& away, Sending& sending,
@@ -293,10 +313,11 @@ ApiResponse LiveResultsSync::send_with_retry(const ResultsSide& home, const Resu
     }
     zbl_log("live sync 412 – načítám čerstvý ETag a zkouším znovu");
     ApiResponse fresh = get_match_results(client_, match_id_);
-    auto server_body = std::make_shared<const Json>(results_response_to_payload(fresh.data));
+    auto server_body = std::make_shared<const ResultsBody>(results_response_to_payload(fresh.data));
     // Only what the console shows wins over the fresh read: a side that the completion took from
     // our older copy of the server's results must not overwrite what someone else wrote since.
-    auto merged = std::make_shared<const Json>(merge_results_payload(*server_body, results_body(home, away)));
+    auto merged =
+        std::make_shared<const ResultsBody>(merge_results_payload(server_body->json(), results_body(home, away)));
     {
         std::lock_guard lock(mutex_);
         etag_ = fresh.etag;
@@ -304,7 +325,7 @@ ApiResponse LiveResultsSync::send_with_retry(const ResultsSide& home, const Resu
     }
     // From here on the merged body is the one that may reach the server, with its own fingerprint.
     sending.body = std::move(merged);
-    sending.fingerprint = fingerprint_payload(*sending.body);
+    sending.fingerprint = fingerprint_payload(sending.body->json());
     sending.if_match = fresh.etag;
     sending.retried = true;
     return put(sending, on_send);
@@ -314,7 +335,7 @@ PushResult LiveResultsSync::real_send(const ResultsSide& home, const ResultsSide
                                       const std::string& fingerprint, const std::optional<std::string>& etag,
                                       const SendListener& on_send) {
     zbl_log("live sync push match={0} etag={1} fp={2}… home={3} away={4}", match_id_, etag_text(etag),
-            short_fp(fingerprint), results_side(*body, "home").size(), results_side(*body, "away").size());
+            short_fp(fingerprint), body->home().size(), body->away().size());
     Sending sending{body, fingerprint, etag, {}, false};
     PushResult result;
     // Filled from what went out however the push ends: a failed retry reports the merged body.

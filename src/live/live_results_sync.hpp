@@ -43,7 +43,7 @@ struct PushResult {
     // The body that was sent, simulated or last tried, and its fingerprint: after a 412 the merged
     // body the server accepted. Shared, as an unchanged tick hands out the body of the last
     // fingerprint instead of building it again.
-    std::shared_ptr<const Json> payload;
+    std::shared_ptr<const ResultsBody> payload;
     std::optional<std::string> fingerprint;
     bool changed = false;
     bool simulated = false;
@@ -58,7 +58,7 @@ struct PushResult {
 
 // One PUT about to go out, told before it is sent: what may reach the server from then on.
 struct SendAttempt {
-    const Json& body;
+    const ResultsBody& body;
     const std::string& fingerprint;
     const std::optional<std::string>& if_match;
     const std::string& idempotency_key;
@@ -95,7 +95,7 @@ public:
     PushResult push_payload(const Json& body, bool force = false, const SendListener& on_send = {});
 
 private:
-    using Body = std::shared_ptr<const Json>;
+    using Body = std::shared_ptr<const ResultsBody>;
     // What went out, kept as it goes, so a failure still reports the last request tried.
     struct Sending {
         Body body;  // of the last request
@@ -108,12 +108,17 @@ private:
         ResultsSide home, away;
         Body base;                   // where an empty side came from, if one did
         std::uint64_t base_version;  // of that base
+        bool home_from_base = false, away_from_base = false;
+    };
+    struct Fingerprinted {
+        Body body;
+        std::string fingerprint;
     };
 
     PushResult push(const ResultsSide& home, const ResultsSide& away, bool force, const SendListener& on_send);
     Completion complete(const ResultsSide& home, const ResultsSide& away);
     Body load_baseline();
-    std::string fingerprint_of(const ResultsSide& home, const ResultsSide& away, const Completion& body);
+    Fingerprinted fingerprint_of(const ResultsSide& home, const ResultsSide& away, const Completion& body);
     bool resolve_simulate();
     PushResult simulate_send(const Body& body, const std::string& fingerprint, const std::optional<std::string>& etag);
     PushResult real_send(const ResultsSide& home, const ResultsSide& away, const Body& body,
@@ -146,13 +151,14 @@ private:
     std::atomic<bool> auth_failed_{false};
     std::atomic<bool> simulate_{false};
 
-    // The last fingerprint computed from entries, kept with what it was computed from, so that a
-    // tick whose entries and baseline are the same as before skips the canonical text and the hash.
+    // The last body built from entries and its fingerprint, kept with the baseline it was completed
+    // from, so that a tick whose entries and baseline are the same as before skips the canonical
+    // text and the hash.
     std::mutex memo_mutex_;  // guards the memo and the text buffer
     struct Memo {
-        std::vector<PlayerEntry> home, away;
+        Fingerprinted built;
         std::uint64_t base_version = 0;
-        std::string fingerprint;
+        bool home_from_base = false, away_from_base = false;
     };
     std::optional<Memo> memo_;
     std::string canonical_;

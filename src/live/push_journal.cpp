@@ -31,7 +31,7 @@ PushJournalEntry attempt_journal_entry(const SendAttempt& attempt, const TickSou
     if (!source.source.empty()) entry.source = source.source;
     entry.source_mtime = source.source_mtime;
     entry.warnings = source.warnings;
-    entry.body = attempt.body;
+    entry.body = attempt.body.json();
     return entry;
 }
 
@@ -51,7 +51,7 @@ std::optional<PushJournalEntry> push_journal_entry(const TickOutcome& outcome) {
     entry.error = result.error;
     entry.idempotency_keys = result.idempotency_keys;
     // The journal keeps a body only for pushes that sent, simulated or tried to, and only on change.
-    if (result.payload && !result.skipped) entry.body = *result.payload;
+    if (result.payload && !result.skipped) entry.body = result.payload->json();
     return entry;
 }
 

@@ -13,7 +13,8 @@ UploadTickView upload_tick_view(const TickOutcome& outcome) {
         push.skipped = result.skipped;
         push.reason = result.reason;
         push.error = result.error;
-        push.payload = result.payload;
+        // The preview reads the body as JSON; it shares the sync's body, which builds it once.
+        if (result.payload) push.payload = std::shared_ptr<const Json>(result.payload, &result.payload->json());
         push.fingerprint = result.fingerprint;
         push.changed = result.changed;
         push.simulated = result.simulated;

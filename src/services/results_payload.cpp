@@ -242,39 +242,81 @@ void write_canonical(const Json& value, std::string& out) {
     }
 }
 
-// The entries' player items in canonical order: {"lanes":[{"errors","full","laneNumber","spare"}],"playerId"}.
-void write_canonical_entries(const std::vector<PlayerEntry>& entries, std::string& out) {
+// Where the members of a player item and its lanes go: canonical text sorts them, the sent body
+// has them in the order the body is built.
+struct EntryLayout {
+    bool canonical;                 // sorted keys: "lanes" before "playerId"
+    std::string_view lane_keys[4];  // each with its separator and colon
+    long long LaneEntry::*lane_values[4];
+};
+
+constexpr EntryLayout CANONICAL_LAYOUT{
+    true,
+    {"{\"errors\":", ",\"full\":", ",\"laneNumber\":", ",\"spare\":"},
+    {&LaneEntry::errors, &LaneEntry::full, &LaneEntry::lane_number, &LaneEntry::spare}};
+constexpr EntryLayout SENT_LAYOUT{false,
+                                  {"{\"laneNumber\":", ",\"full\":", ",\"spare\":", ",\"errors\":"},
+                                  {&LaneEntry::lane_number, &LaneEntry::full, &LaneEntry::spare, &LaneEntry::errors}};
+
+// The entries' player items, written straight from them; entries without lanes are left out.
+void write_entries(const std::vector<PlayerEntry>& entries, const EntryLayout& layout, std::string& out) {
     out += '[';
     bool first = true;
     for (const PlayerEntry& entry : entries) {
         if (entry.lanes.empty()) continue;
-        if (!first) out += ',';
+        out += first ? "{" : ",{";
         first = false;
-        out += "{\"lanes\":[";
+        if (!layout.canonical) {
+            out += "\"playerId\":";
+            write_integer(entry.player_id, out);
+            out += ',';
+        }
+        out += "\"lanes\":[";
         for (size_t i = 0; i < entry.lanes.size(); ++i) {
-            const LaneEntry& lane = entry.lanes[i];
-            out += i ? ",{\"errors\":" : "{\"errors\":";
-            write_integer(lane.errors, out);
-            out += ",\"full\":";
-            write_integer(lane.full, out);
-            out += ",\"laneNumber\":";
-            write_integer(lane.lane_number, out);
-            out += ",\"spare\":";
-            write_integer(lane.spare, out);
+            if (i) out += ',';
+            for (int k = 0; k < 4; ++k) {
+                out += layout.lane_keys[k];
+                write_integer(entry.lanes[i].*layout.lane_values[k], out);
+            }
             out += '}';
         }
-        out += "],\"playerId\":";
-        write_integer(entry.player_id, out);
+        out += ']';
+        if (layout.canonical) {
+            out += ",\"playerId\":";
+            write_integer(entry.player_id, out);
+        }
         out += '}';
     }
     out += ']';
 }
 
-void write_side(const ResultsSide& side, std::string& out) {
+// A side of items goes through the JSON writers: the canonical one, or the one that sends.
+void write_side(const ResultsSide& side, const EntryLayout& layout, std::string& out) {
     if (side.entries())
-        write_canonical_entries(*side.entries(), out);
-    else
+        write_entries(*side.entries(), layout, out);
+    else if (layout.canonical)
         write_canonical(*side.items(), out);
+    else
+        out += json_dump(*side.items());
+}
+
+// Replaces `out` with {"<first>":...,"<second>":...}: `first_key` opens the object, `second_key`
+// carries its comma.
+void write_sides(std::string_view first_key, const ResultsSide& first, std::string_view second_key,
+                 const ResultsSide& second, const EntryLayout& layout, std::string& out) {
+    out.clear();
+    out += first_key;
+    write_side(first, layout, out);
+    out += second_key;
+    write_side(second, layout, out);
+    out += '}';
+}
+
+// A side of entries keeps its own copy; a side of items stays where it is.
+ResultsSide kept_side(const ResultsSide& side, std::vector<PlayerEntry>& copy) {
+    if (!side.entries()) return side;
+    copy = *side.entries();
+    return ResultsSide::of(copy);
 }
 
 }  // namespace
@@ -364,14 +406,33 @@ size_t ResultsSide::size() const {
 Json ResultsSide::to_json() const { return items_ ? *items_ : side_items(*entries_); }
 
 void write_canonical_body(const ResultsSide& home, const ResultsSide& away, std::string& out) {
-    out.clear();
-    out += "{\"away\":";
-    write_side(away, out);
-    out += ",\"home\":";
-    write_side(home, out);
-    out += '}';
+    write_sides("{\"away\":", away, ",\"home\":", home, CANONICAL_LAYOUT, out);
 }
 
 Json results_body(const ResultsSide& home, const ResultsSide& away) { return body_of(home.to_json(), away.to_json()); }
+
+void write_body_text(const ResultsSide& home, const ResultsSide& away, std::string& out) {
+    write_sides("{\"home\":", home, ",\"away\":", away, SENT_LAYOUT, out);
+}
+
+ResultsBody::ResultsBody(const ResultsSide& home, const ResultsSide& away, std::shared_ptr<const void> owner)
+    : owner_(std::move(owner)), home_(kept_side(home, home_entries_)), away_(kept_side(away, away_entries_)) {}
+
+ResultsBody::ResultsBody(Json body)
+    : json_(std::move(body)),
+      home_(ResultsSide::of(results_side(*json_, "home"))),
+      away_(ResultsSide::of(results_side(*json_, "away"))) {}
+
+const Json& ResultsBody::json() const {
+    std::lock_guard lock(json_mutex_);
+    if (!json_) json_ = results_body(home_, away_);
+    return *json_;
+}
+
+std::string ResultsBody::text() const {
+    std::string out;
+    write_body_text(home_, away_, out);
+    return out;
+}
 
 }  // namespace zbl

@@ -3,6 +3,9 @@
 // ({"player_id", "lanes": [{"lane_number", "full", "spare", "errors"}]}), merged, converted from
 // the stored results, and fingerprinted over its canonical text.
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -94,5 +97,34 @@ void write_canonical_body(const ResultsSide& home, const ResultsSide& away, std:
 
 // The body built from two sides, its object filled without regrowing.
 Json results_body(const ResultsSide& home, const ResultsSide& away);
+
+// Replaces `out` with the body as it goes out, byte for byte json_dump(results_body(home, away)):
+// entries are written as they are, a side of player items goes through the JSON writer.
+void write_body_text(const ResultsSide& home, const ResultsSide& away, std::string& out);
+
+// A results body as a push keeps it: two sides of entries or of player items. Its JSON tree is
+// built only for whoever asks for it (the journal, the preview), once.
+class ResultsBody {
+public:
+    // Entries are copied; a side of player items is shared and must outlive the body, or be held by
+    // `owner`.
+    ResultsBody(const ResultsSide& home, const ResultsSide& away, std::shared_ptr<const void> owner = nullptr);
+    // A body that is JSON already: merged with the server's, read from it, or handed in.
+    explicit ResultsBody(Json body);
+    ResultsBody(const ResultsBody&) = delete;
+    ResultsBody& operator=(const ResultsBody&) = delete;
+
+    const ResultsSide& home() const { return home_; }
+    const ResultsSide& away() const { return away_; }
+    const Json& json() const;
+    std::string text() const;
+
+private:
+    mutable std::mutex json_mutex_;  // json() is asked for from the UI and the journal alike
+    mutable std::optional<Json> json_;
+    std::vector<PlayerEntry> home_entries_, away_entries_;
+    std::shared_ptr<const void> owner_;
+    ResultsSide home_, away_;
+};
 
 }  // namespace zbl

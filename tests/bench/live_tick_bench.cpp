@@ -1,7 +1,8 @@
 // One live tick on a realistic match (two dumps of 12 players x 120 throws): the full tick whose dump
 // changed (read, parse, map, fingerprint, body, simulated send), the unchanged tick, each stage on its
-// own, the same work through the stateless functions, and a soak of 10,000 controller ticks over
-// changing dumps that reports resident memory before and after.
+// own (the two dump reads are the floor of every tick), the same work through the stateless
+// functions, and a soak of 10,000 controller ticks over changing dumps that reports resident memory
+// before and after.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -210,11 +211,25 @@ void BM_StageFingerprint(benchmark::State& state) {
 }
 BENCHMARK(BM_StageFingerprint)->Unit(benchmark::kMicrosecond);
 
+// The body as a JSON tree, which a tick builds only when the journal or the preview asks for it.
 void BM_StageBody(benchmark::State& state) {
     const HomeAwayEntries entries = realistic_entries();
     for (auto _ : state) benchmark::DoNotOptimize(build_results_payload(entries.home, entries.away));
 }
 BENCHMARK(BM_StageBody)->Unit(benchmark::kMicrosecond);
+
+// The body a push keeps (its own copy of the entries) and the text a PUT sends, written from it.
+void BM_StageBodyText(benchmark::State& state) {
+    const HomeAwayEntries entries = realistic_entries();
+    std::string text;
+    for (auto _ : state) {
+        const ResultsBody body(ResultsSide::of(entries.home), ResultsSide::of(entries.away));
+        write_body_text(body.home(), body.away(), text);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["body_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_StageBodyText)->Unit(benchmark::kMicrosecond);
 
 // The same work through the stateless functions (poll, both mappings, body, canonical
 // JSON of the body): the road of a tick before it kept anything between ticks.

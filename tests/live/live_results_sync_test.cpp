@@ -176,7 +176,7 @@ TEST_F(SyncTest, AfterAConflictTheJournalHoldsTheBodyTheServerReceived) {
     ASSERT_EQ(previewed.size(), 2u);
     const PushResult& result = *previewed.back().result;
     ASSERT_TRUE(result.ok && result.conflict_resolved) << result.error.value_or("");
-    EXPECT_EQ(*result.payload, received);
+    EXPECT_EQ(result.payload->json(), received);
     EXPECT_EQ(result.fingerprint, fingerprint_payload(received));
 
     const auto records = read_journal(std::to_string(MATCH), dir / "journal");
@@ -341,7 +341,7 @@ TEST_F(SyncTest, UnchangedTickReusesTheLastMappingAndStillRetriesAFailedPush) {
     EXPECT_EQ(same.result->reason, PushReason::unchanged);
     EXPECT_EQ(same.result->fingerprint, retried.result->fingerprint);
     ASSERT_TRUE(same.result->payload);
-    EXPECT_EQ(*same.result->payload, *retried.result->payload);
+    EXPECT_EQ(same.result->payload->json(), retried.result->payload->json());
     EXPECT_EQ(same.source, "vyst_a.csv");
     EXPECT_TRUE(same.fallback_used);
     EXPECT_EQ(puts(), 1u);
@@ -382,7 +382,7 @@ TEST_F(SyncTest, TickOutcomeMatchesTheStatelessRoad) {
     EXPECT_EQ(outcome.warnings, entries.warnings);
     EXPECT_EQ(*outcome.display_rows, build_csv_display_rows(poll.rows, detail.get()));
     ASSERT_TRUE(outcome.result && outcome.result->payload);
-    EXPECT_EQ(*outcome.result->payload, build_results_payload(entries.home, {}));
+    EXPECT_EQ(outcome.result->payload->json(), build_results_payload(entries.home, {}));
     EXPECT_EQ(
         outcome.result->fingerprint,
         fingerprint_payload(Json{{"home", build_results_payload(entries.home, {})["home"]}, {"away", Json::array()}}));

@@ -7,7 +7,7 @@ namespace zbl {
 namespace {
 
 TEST(PushJournalEntry, EachPushKindBecomesItsOutcomeAndOnlyPushesThatWentOutCarryTheBody) {
-    const auto body = std::make_shared<const Json>(Json{{"home", Json::array()}, {"away", Json::array()}});
+    const auto body = std::make_shared<const ResultsBody>(Json{{"home", Json::array()}, {"away", Json::array()}});
     struct Case {
         const char* name;
         PushResult result;

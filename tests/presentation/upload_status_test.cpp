@@ -233,7 +233,7 @@ TEST(UploadTickAdapter, CopiesWhatThePreviewReads) {
     result.ok = true;
     result.skipped = true;
     result.reason = PushReason::unchanged;
-    result.payload = std::make_shared<const Json>(body(1, 0));
+    result.payload = std::make_shared<const ResultsBody>(body(1, 0));
     result.fingerprint = FP;
     result.simulated = true;
     outcome.result = result;

@@ -234,6 +234,17 @@ TEST(ResourceCalls, SaveResultsSendsVersionKeyAndBody) {
     auto second = stub.requests().at(1);
     EXPECT_FALSE(second.has_header("If-Match"));
     EXPECT_EQ(second.header("Idempotency-Key").size(), 36u);
+
+    // A body already written as text goes out as it is, as the same JSON.
+    const std::string text = R"({"home":[{"playerId":12,"lanes":[]}],"away":[]})";
+    stub.answer("PUT", "/matches/901/results", Json::object());
+    save_match_results(stub.client, 901, text, "\"v8\"", "0b7c6c1e-2222-4aaa-8bbb-123456789abc");
+    auto third = stub.requests().at(2);
+    EXPECT_EQ(third.body, text);
+    EXPECT_EQ(third.body, second.body);
+    EXPECT_EQ(third.header("Content-Type"), "application/json");
+    EXPECT_EQ(third.header("If-Match"), "\"v8\"");
+    EXPECT_EQ(third.header("Idempotency-Key"), "0b7c6c1e-2222-4aaa-8bbb-123456789abc");
 }
 
 TEST(ResourceCalls, RecordsComeInOrderAndItemsWithoutIdAreLeftOut) {

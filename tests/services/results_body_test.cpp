@@ -143,3 +143,77 @@ TEST(CanonicalBody, SidesCountOnlyThePlayersThatWouldBeSent) {
 
 }  // namespace
 }  // namespace zbl
+
+namespace zbl {
+namespace {
+
+// The text a push sends is written from the entries; the JSON path it replaced (the built body
+// through the JSON writer) gives the very same bytes for every shape of body.
+TEST(SentBody, WrittenTextIsTheBytesOfTheBuiltBody) {
+    using Entries = std::vector<PlayerEntry>;
+    const Entries played = {{4101, {{1, 90, 40, 1}, {2, 0, 0, 0}}}, {7, {}}, {4102, {{3, 0, 0, 2}}}};
+    const Entries zeros = {{0, {{0, 0, 0, 0}}}, {-3, {{4, -1, 0, 9}}}, {9'007'199'254'740'993LL, {{2, 1, 2, 3}}}};
+    const Entries no_lanes = {{5, {}}, {6, {}}};
+    // A stored side as the server hands it back: a substitute, non-ASCII and escapes that JSON needs.
+    const Json server = results_response_to_payload(Json::parse(R"({"items":[
+      {"isHome":false,"playerResults":[
+        {"player":{"id":4501},"substituteId":"Šťastný \"ml.\"\\ \n\t\u0001\u001f","substituteAtThrow":61,
+         "laneResults":[{"laneNumber":"2","full":90,"spare":35,"errors":1}]},
+        {"playerId":4502,"substitute":{"id":77},"laneResults":[{"laneNumber":null,"full":"","spare":0}]},
+        {"playerId":4503,"laneResults":[{"laneNumber":"dráha č. 1","full":2}]}]},
+      {"isHome":true,"playerResults":[{"playerId":"4100","laneResults":[{"laneNumber":1,"full":0,"spare":0,"errors":0}]}]}
+    ]})"));
+    // A body handed in as JSON, with text the writer has to replace.
+    const Json odd = Json::parse(R"({"home":[{"playerId":1,"lanes":[],"note":"žluťoučký kůň","x":[true,null,1.5]}]})");
+    Json invalid_utf8 = Json::array({{{"playerId", 2}, {"name", std::string("caf\xC3")}}});
+    const Json empty = Json::array();
+    struct Case {
+        const char* name;
+        ResultsSide home, away;
+    };
+    const Case cases[] = {
+        {"both sides empty", ResultsSide::of(Entries{}), ResultsSide::of(Entries{})},
+        {"entries without lanes", ResultsSide::of(no_lanes), ResultsSide::of(no_lanes)},
+        {"both sides played", ResultsSide::of(played), ResultsSide::of(zeros)},
+        {"home only", ResultsSide::of(played), ResultsSide::of(empty)},
+        {"away from the server", ResultsSide::of(played), ResultsSide::of(results_side(server, "away"))},
+        {"home from the server", ResultsSide::of(results_side(server, "home")), ResultsSide::of(zeros)},
+        {"both from the server", ResultsSide::of(results_side(server, "home")),
+         ResultsSide::of(results_side(server, "away"))},
+        {"items with other members", ResultsSide::of(results_side(odd, "home")), ResultsSide::of(played)},
+        {"items that are not UTF-8", ResultsSide::of(invalid_utf8), ResultsSide::of(no_lanes)},
+    };
+    std::string text = "left over from before";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json built = results_body(c.home, c.away);
+        write_body_text(c.home, c.away, text);
+        EXPECT_EQ(text, json_dump(built));
+        const ResultsBody body(c.home, c.away);
+        EXPECT_EQ(body.text(), text);
+        EXPECT_EQ(body.json(), built);
+        EXPECT_EQ(body.home().size(), results_side(built, "home").size());
+        EXPECT_EQ(body.away().size(), results_side(built, "away").size());
+        // Kept as JSON (merged or read from the server), the body sends the same bytes.
+        EXPECT_EQ(ResultsBody(built).text(), text);
+    }
+    EXPECT_EQ(json_dump(build_results_payload(played, {})),
+              ResultsBody(ResultsSide::of(played), ResultsSide::of(empty)).text());
+}
+
+// A body keeps its own copy of the entries: the tick's entries may change or go once it is made.
+TEST(SentBody, KeepsItsEntriesAndBuildsItsJsonOnce) {
+    std::vector<PlayerEntry> home = {{4101, {{1, 90, 40, 1}}}};
+    const std::vector<PlayerEntry> away = {{4501, {{1, 80, 30, 2}}}};
+    const std::string before = json_dump(build_results_payload(home, away));
+    auto body = std::make_shared<const ResultsBody>(ResultsSide::of(home), ResultsSide::of(away));
+    home[0].lanes[0].full = 1;
+    home.clear();
+    EXPECT_EQ(body->text(), before);
+    const Json& json = body->json();
+    EXPECT_EQ(&body->json(), &json);
+    EXPECT_EQ(json_dump(json), before);
+}
+
+}  // namespace
+}  // namespace zbl
