@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <fstream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+// psapi.h needs the types of windows.h first.
+#include <psapi.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -42,7 +46,11 @@ void arm_startup_probe(QWidget* widget) {
 }
 
 long resident_memory_kb() {
-#ifndef _WIN32
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return static_cast<long>(counters.WorkingSetSize / 1024);
+#else
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
     if (statm >> size >> resident) return resident * (sysconf(_SC_PAGESIZE) / 1024);
