@@ -86,6 +86,7 @@ void LiveModeFlow::leave() {
     active_ = false;
     hraci_task_.request_stop();
     starting_ = false;
+    drop_pending_session();
     show_banner(false);
     mode_.reset();
     page_.live_mode_left();
@@ -169,10 +170,10 @@ void LiveModeFlow::start_upload(std::shared_ptr<const MatchDetail> detail, bool 
     BrowseService& browse = context_.browse_service();
     AccountStore& store = context_.account_store();
     const long long match_id = match->id;
+    pending_session_ = context_.make_upload_session();
     run_in_background(
         context_.runner(), context_.clock(), mode_.token(),
-        [&browse, &store, session = context_.make_upload_session(), select, match = *match, account_id, club_id,
-         resolved] {
+        [&browse, &store, session = pending_session_, select, match = *match, account_id, club_id, resolved] {
             // The selection is remembered here, off the UI thread, as the store writes its file.
             if (select) browse.select_match(match);
             std::optional<Json> account = account_id ? store.get(*account_id) : store.get_active();
@@ -190,6 +191,7 @@ void LiveModeFlow::start_upload(std::shared_ptr<const MatchDetail> detail, bool 
 
 void LiveModeFlow::upload_signed_in(long long match_id, UploadStart start) {
     starting_ = false;
+    pending_session_.reset();
     upload_account_id_ = start.account_id;
     show_banner(false);
     const std::string folder = csv_directory();
@@ -238,6 +240,7 @@ void LiveModeFlow::upload_signed_in(long long match_id, UploadStart start) {
 
 void LiveModeFlow::upload_start_failed(const std::exception_ptr& failure) {
     starting_ = false;
+    drop_pending_session();  // a sign-in that got halfway
     try {
         std::rethrow_exception(failure);
     } catch (const AuthenticationError& e) {
@@ -270,6 +273,15 @@ void LiveModeFlow::show_banner(bool shown) {
     if (shown == banner_shown_) return;
     banner_shown_ = shown;
     page_.show_sign_in_banner(shown ? std::optional<std::string>(std::string(SIGN_IN_LOST_TEXT)) : std::nullopt);
+}
+
+// The session's own lock orders the sign-out after a sign-in still under way, so the service is
+// never left with a session nobody uses. The sign-in is not stopped: a login the service carried
+// out after its caller gave up would leave exactly such a session.
+void LiveModeFlow::drop_pending_session() {
+    if (!pending_session_) return;
+    context_.runner().start([session = std::move(pending_session_)] { session->sign_out(); });
+    pending_session_.reset();
 }
 
 void LiveModeFlow::sign_in_again() { page_.open_sign_in(upload_account_id_); }

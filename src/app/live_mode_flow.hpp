@@ -18,6 +18,7 @@
 #include "app/ui_port.hpp"
 #include "app/upload_preview_monitor.hpp"
 #include "async/lifetime.hpp"
+#include "services/upload_session.hpp"
 #include "live/csv_mapping.hpp"
 #include "presentation/live_view.hpp"
 #include "storage/upload_journal.hpp"
@@ -102,6 +103,7 @@ private:
     void upload_start_failed(const std::exception_ptr& failure);
     void on_controller_status(LiveStatusKind kind, const std::string& message);
     void show_banner(bool shown);
+    void drop_pending_session();
     void write_hraci_dtb();
     void read_csv_preview();
     std::string csv_directory();
@@ -118,9 +120,11 @@ private:
     bool starting_ = false;        // the upload's session is signing in
     bool banner_shown_ = false;
     std::string upload_account_id_;  // the stored account the upload signs in as
-    LifetimeGuard mode_;             // reset on leaving: drops the results of the mode's background work
-    std::stop_source hraci_task_;    // the hraci.dtb task of this mode, stopped when the mode ends
-    LifetimeGuard alive_;            // the flow itself, for the controller's callbacks
+    // The session the send button is signing in, until it runs the upload or failed.
+    std::shared_ptr<UploadSession> pending_session_;
+    LifetimeGuard mode_;           // reset on leaving: drops the results of the mode's background work
+    std::stop_source hraci_task_;  // the hraci.dtb task of this mode, stopped when the mode ends
+    LifetimeGuard alive_;          // the flow itself, for the controller's callbacks
 };
 
 }  // namespace zbl

@@ -452,6 +452,35 @@ TEST_F(LiveModeFlowTest, LeavingEndsAPutInFlight) {
     EXPECT_EQ(context.csv_sync_controller(), nullptr);
 }
 
+// "Zpět" while the upload's session signs in: the sign-in is signed out again, and the service
+// keeps only the program's own session.
+TEST_F(LiveModeFlowTest, LeavingWhileTheUploadSignsInLeavesNoSessionBehind) {
+    auto detail = load(WITH_LINEUP);
+    flow.enter(detail);
+    settle();
+    struct Hold {
+        std::promise<void> arrived, release;
+        std::shared_future<void> released = release.get_future().share();
+    };
+    auto held = std::make_shared<Hold>();
+    stub::FaultRule hold;
+    hold.method = "POST";
+    hold.path = "/auth/login";
+    hold.before_answer = [held](const stub::RecordedRequest&) {
+        held->arrived.set_value();
+        held->released.wait_for(std::chrono::seconds(20));
+    };
+    stub.add_fault(hold);
+    ASSERT_EQ(stub.live_session_count(), 1u);
+    flow.toggle_upload();
+    ASSERT_EQ(held->arrived.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    flow.leave();
+    held->release.set_value();
+    settle();
+    EXPECT_EQ(context.csv_sync_controller(), nullptr);
+    EXPECT_EQ(stub.live_session_count(), 1u);
+}
+
 TEST_F(LiveModeFlowTest, LeavingStopsTheUploadClosesThePreviewAndDropsLateResults) {
     auto detail = load(NO_LINEUP);
     flow.enter(detail);
