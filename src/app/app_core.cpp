@@ -1,11 +1,14 @@
 #include "app/app_core.hpp"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace zbl {
 
 AppCore::AppCore(AppContext& context, UiPort& ui, PageOpener open_page)
     : context_(context),
+      ui_(ui),
       role_step_(context, ui),
       auto_sign_in_(context, ui, role_step_),
       update_check_(context, ui, std::move(open_page)),
@@ -18,6 +21,15 @@ AppCore::~AppCore() {
 }
 
 void AppCore::start() {
+    // What the stores could not use is said once, before anything else happens; the files stay.
+    std::vector<std::string> notices = context_.settings_store().load_notices();
+    if (auto accounts = context_.account_store().load_notice()) notices.insert(notices.begin(), *accounts);
+    if (!notices.empty()) {
+        MessageBox box;
+        box.title = STORED_DATA_NOTICE_TITLE;
+        for (const std::string& notice : notices) box.message += (box.message.empty() ? "" : "\n\n") + notice;
+        ui_.show_message(std::move(box));
+    }
     sign_in_timer_ = context_.clock().call_later(AUTO_SIGN_IN_DELAY_SEC, [this] { auto_sign_in_.run(); });
     update_timer_ = context_.clock().call_later(UPDATE_CHECK_DELAY_SEC, [this] { update_check_.run(); });
 }

@@ -18,6 +18,8 @@ namespace zbl {
 
 inline constexpr double AUTO_SIGN_IN_DELAY_SEC = 0.7;
 inline constexpr double UPDATE_CHECK_DELAY_SEC = 2.5;
+// The message box at start when a store could not use its whole file.
+inline constexpr const char* STORED_DATA_NOTICE_TITLE = "Uložená data";
 
 class AppCore {
 public:
@@ -27,7 +29,8 @@ public:
     AppCore(const AppCore&) = delete;
     AppCore& operator=(const AppCore&) = delete;
 
-    // Schedules the automatic sign-in (0.7 s) and the update check (2.5 s) on the context's clock.
+    // Says what the stores could not use of their files ("Uložená data"), then schedules the
+    // automatic sign-in (0.7 s) and the update check (2.5 s) on the context's clock.
     void start();
 
     AppContext& context() { return context_; }
@@ -39,6 +42,7 @@ public:
 
 private:
     AppContext& context_;
+    UiPort& ui_;
     ClubRoleStep role_step_;
     AutoSignIn auto_sign_in_;
     UpdateCheckOnStart update_check_;

@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
         QObject::connect(&instance, &zbl::ui::SingleInstance::raise_requested, &shell.window(),
                          &zbl::ui::AppWindow::bring_to_front);
         QObject::connect(&shell.window(), &zbl::ui::AppWindow::quit_confirmed, &app, &QCoreApplication::quit);
-        if (qEnvironmentVariableIsSet(zbl::ui::STARTUP_PROBE_ENV))
+        if (qEnvironmentVariable(zbl::ui::STARTUP_PROBE_ENV) == QLatin1String(zbl::ui::STARTUP_PROBE_SETTLED))
+            zbl::ui::arm_settled_probe(shell);
+        else if (qEnvironmentVariableIsSet(zbl::ui::STARTUP_PROBE_ENV))
             zbl::ui::arm_startup_probe(shell.window().screens()->current_screen());
         shell.start();
         status = app.exec();

@@ -1,5 +1,7 @@
 #include "storage/account_store.hpp"
 
+#include <fmt/format.h>
+
 #include <stdexcept>
 
 #include "config/config.hpp"
@@ -96,16 +98,22 @@ Json& AccountStore::data() const {
         const Json* accounts = json_member(*file, "accounts");
         if (accounts && accounts->is_array()) {
             unusable_file_ = false;
-            // Entries that are not objects cannot be accounts.
+            // Entries that are not objects cannot be accounts. The file is set aside whole before
+            // the first write, so what they held is not lost.
             Json kept = Json::array();
             for (const auto& entry : *accounts)
                 if (entry.is_object()) kept.push_back(entry);
+            if (const size_t dropped = accounts->size() - kept.size()) {
+                unusable_file_ = true;
+                notice_ = fmt::format(ACCOUNTS_ENTRIES_DROPPED_TEXT, dropped, path_to_utf8(path_.filename()));
+            }
             (*file)["accounts"] = std::move(kept);
             if (!file->contains("version")) (*file)["version"] = 1;
             if (!file->contains("active_id")) (*file)["active_id"] = nullptr;
             loaded = std::move(*file);
         }
     }
+    if (unusable_file_ && !notice_) notice_ = fmt::format(ACCOUNTS_UNREADABLE_TEXT, path_to_utf8(path_.filename()));
     data_ = std::move(loaded);
     if (normalised(path_) == normalised(config().ACCOUNTS_FILE)) {
         bool stored = !(*data_)["accounts"].empty();
@@ -316,6 +324,12 @@ bool AccountStore::has_stored_password(const std::optional<Json>& account) const
         if (value && value->is_string() && !value->get_ref<const std::string&>().empty()) return true;
     }
     return false;
+}
+
+std::optional<std::string> AccountStore::load_notice() const {
+    std::lock_guard lock(mutex_);
+    data();
+    return notice_;
 }
 
 void AccountStore::forbid_slow_work_on_this_thread(bool selection_writes) {

@@ -26,6 +26,15 @@ inline constexpr const char* SELECTION_LABEL_KEYS[] = {"season_name", "competiti
 inline constexpr const char* ACCOUNTS_WRITE_FAILED_TEXT =
     "Změnu účtů se nepodařilo uložit na disk. Zkontrolujte volné místo a oprávnění ke složce .zbl_api.";
 
+// What the start tells the user when loading could not use the whole file ({0}: how many
+// entries, {1} or {0}: the file's name).
+inline constexpr const char* ACCOUNTS_UNREADABLE_TEXT =
+    "Soubor s účty ({0}) nelze přečíst, proto se žádné účty nenačetly. Soubor zůstává beze změny; než "
+    "program poprvé uloží účty, odloží ho vedle pod jménem {0}.damaged-….";
+inline constexpr const char* ACCOUNTS_ENTRIES_DROPPED_TEXT =
+    "Záznamy v souboru s účty ({1}), které nejsou účty, program vynechal (počet: {0}). Soubor zůstává beze "
+    "změny; než program poprvé uloží účty, odloží ho vedle pod jménem {1}.damaged-….";
+
 // Labels of `save`; absent ones are stored as the empty text.
 struct SelectionLabels {
     std::optional<std::string> season_name;
@@ -82,6 +91,10 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // What loading could not use, in Czech for the user (the file unreadable, entries that are no
+    // accounts); nullopt when the file was used whole or there was none.
+    std::optional<std::string> load_notice() const;
+
     // Called on the UI thread (by the tests' shell): from then on every change and every opening
     // or sealing of a password made on this thread throws std::logic_error instead of freezing the
     // window on a flushed write or a keyring prompt. `selection_writes`: also the selection store
@@ -109,7 +122,8 @@ private:
     mutable std::mutex mutex_;
     mutable std::optional<Json> data_;
     mutable NumberTexts numbers_;         // as read: written again where unchanged
-    mutable bool unusable_file_ = false;  // the file existed but could not be loaded
+    mutable bool unusable_file_ = false;  // the file existed but could not be used whole: set aside first
+    mutable std::optional<std::string> notice_;
 };
 
 }  // namespace zbl

@@ -1,8 +1,11 @@
 #include "storage/settings_store.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 
 #include "base/console_log.hpp"
+#include "base/text.hpp"
 #include "storage/json_file.hpp"
 #include "base/utf8_path.hpp"
 
@@ -37,7 +40,12 @@ Json& SettingsStore::data() const {
             if (!file->contains(key)) (*file)[key] = value;
         loaded = std::move(*file);
     }
+    if (unusable_file_) notices_.push_back(fmt::format(SETTINGS_UNREADABLE_TEXT, path_to_utf8(path_.filename())));
     data_ = std::move(loaded);
+    if (const Json* interval = json_member(*data_, "csv_poll_interval_sec");
+        interval && json_truthy(*interval) && !valid_interval(*interval))
+        notices_.push_back(fmt::format(SETTINGS_INTERVAL_IGNORED_TEXT, utf8_prefix(json_plain_text(*interval), 40),
+                                       DEFAULT_CSV_POLL_INTERVAL_SEC));
     // Simulation is switched on only by the environment at start; a stored true lasts one run.
     if (json_truthy((*data_)["simulate_zbl_upload"])) {
         (*data_)["simulate_zbl_upload"] = false;
@@ -129,13 +137,21 @@ std::string SettingsStore::csv_directory() const {
 double SettingsStore::csv_poll_interval_sec() const {
     std::lock_guard lock(mutex_);
     const Json* value = stored("csv_poll_interval_sec");
-    if (!value || !json_truthy(*value)) return DEFAULT_CSV_POLL_INTERVAL_SEC;
-    auto seconds = json_to_double(*value);
+    if (!value || !json_truthy(*value) || !valid_interval(*value)) return DEFAULT_CSV_POLL_INTERVAL_SEC;
+    return *json_to_double(*value);
+}
+
+bool SettingsStore::valid_interval(const Json& value) {
+    auto seconds = json_to_double(value);
     // A hand-edited period outside the range (or NaN) would spin or stall the poll timer.
-    if (!seconds || !std::isfinite(*seconds) || *seconds < MIN_CSV_POLL_INTERVAL_SEC ||
-        *seconds > MAX_CSV_POLL_INTERVAL_SEC)
-        return DEFAULT_CSV_POLL_INTERVAL_SEC;
-    return *seconds;
+    return seconds && std::isfinite(*seconds) && *seconds >= MIN_CSV_POLL_INTERVAL_SEC &&
+           *seconds <= MAX_CSV_POLL_INTERVAL_SEC;
+}
+
+std::vector<std::string> SettingsStore::load_notices() const {
+    std::lock_guard lock(mutex_);
+    data();
+    return notices_;
 }
 
 bool SettingsStore::autostart() const {

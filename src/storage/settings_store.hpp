@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config.hpp"
 #include "base/json.hpp"
@@ -18,6 +19,14 @@ namespace zbl {
 // The error box's sentence when settings.json cannot be written (StoreWriteError).
 inline constexpr const char* SETTINGS_WRITE_FAILED_TEXT =
     "Nastavení se nepodařilo uložit na disk. Zkontrolujte volné místo a oprávnění ke složce .zbl_api.";
+
+// What the start tells the user when loading could not use the file or a value ({0}: the file's
+// name, or the stored interval; {1}: the interval used instead).
+inline constexpr const char* SETTINGS_UNREADABLE_TEXT =
+    "Soubor s nastavením ({0}) nelze přečíst, program použije výchozí nastavení. Soubor zůstává beze změny; "
+    "než program poprvé uloží nastavení, odloží ho vedle pod jménem {0}.damaged-….";
+inline constexpr const char* SETTINGS_INTERVAL_IGNORED_TEXT =
+    "Interval načítání CSV v nastavení ({0}) je neplatný (platí 0,5 až 3600 s), program použije {1:g} s.";
 
 // A change that cannot be written leaves the store as it was (StoreWriteError, JsonFileTooLarge).
 class SettingsStore : public SettingsSource {
@@ -47,6 +56,10 @@ public:
     bool load_all_accounts() const;
     bool simulate_zbl_upload() const;
 
+    // What loading could not use, in Czech for the user: the file unreadable, an interval that is
+    // ignored. Empty when everything was used.
+    std::vector<std::string> load_notices() const;
+
     // SettingsSource: the stored value or the default, null when there is none.
     Json get_setting(std::string_view key) const override;
 
@@ -64,6 +77,7 @@ private:
     // write(); when it fails, memory goes back to `before` and the failure propagates.
     void write_or_restore(Json before) const;
     const Json* stored(std::string_view key) const;
+    static bool valid_interval(const Json& value);
 
     std::filesystem::path path_;
     ThreadGuard guard_;
@@ -71,6 +85,7 @@ private:
     mutable std::optional<Json> data_;
     mutable NumberTexts numbers_;         // as read: written again where unchanged
     mutable bool unusable_file_ = false;  // the file existed but could not be loaded
+    mutable std::vector<std::string> notices_;
 };
 
 }  // namespace zbl

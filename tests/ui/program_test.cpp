@@ -1,5 +1,6 @@
-// The program as a process: the version switch, and one running copy per data folder (a second
-// start raises the first and ends; after the first was killed, the next start runs).
+// The program as a process: the version switch, one running copy per data folder (a second start
+// raises the first and ends; after the first was killed, the next start runs), and a start over
+// hostile store files that reaches a usable window and keeps the files.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 
 #include "support/test_support.hpp"
 #include "ui/single_instance.hpp"
+#include "ui/startup_probe.hpp"
 
 namespace zbl::test {
 namespace {
@@ -104,6 +106,129 @@ TEST_F(Program, ASecondStartRaisesTheFirstAndEndsAndAKilledFirstLeavesNoStaleLoc
     ASSERT_TRUE(wait_listening(*third)) << third->readAll().toStdString();
     EXPECT_EQ(third->state(), QProcess::Running);
     kill_hard(*third);
+}
+
+}  // namespace
+}  // namespace zbl::test
+
+namespace zbl::test {
+namespace {
+
+// One hostile data folder: what the two store files hold (absent: no file), and what the start
+// must show.
+struct HostileStart {
+    const char* name;
+    std::optional<std::string> accounts;  // bytes of accounts.json; "/" makes it a folder
+    std::optional<std::string> settings;  // bytes of settings.json; "/" makes it a folder
+    bool notice;                          // the start says that something was not used
+};
+
+// Both stores with `value` in every string field (JSON text of the value).
+HostileStart every_string_field(const char* name, const std::string& value) {
+    std::string accounts = R"({"version": 1, "active_id": )" + value + R"(, "accounts": [{"id": )" + value;
+    for (const char* key :
+         {"name", "email", "password_protected", "season_name", "competition_name", "competition_short", "match_label"})
+        accounts += std::string(", \"") + key + "\": " + value;
+    accounts += R"(, "season_id": 1}]})";
+    std::string settings = "{";
+    for (const char* key : {"csv_directory", "players_export_dir", "update_url"})
+        settings += std::string(settings.size() > 1 ? ", " : "") + "\"" + key + "\": " + value;
+    settings += R"(, "check_updates_on_start": false})";
+    return {name, accounts, settings, false};
+}
+
+std::vector<HostileStart> hostile_starts() {
+    const std::string mega = "\"" + std::string(1'000'000, 'x') + "\"";
+    std::string deep = R"({"accounts": )" + std::string(10'000, '[') + std::string(10'000, ']') + "}";
+    std::vector<HostileStart> starts = {
+        every_string_field("null", "null"),
+        every_string_field("number", "42"),
+        every_string_field("array", "[1, \"a\"]"),
+        {"1 MB strings", std::nullopt, std::nullopt, false},
+        {"NaN interval", std::nullopt, R"({"csv_poll_interval_sec": "NaN", "check_updates_on_start": false})", true},
+        {"negative interval", std::nullopt, R"({"csv_poll_interval_sec": -5, "check_updates_on_start": false})", true},
+        {"nested 10000 deep", deep, deep, true},
+        {"folders", "/", "/", true},
+        {"not UTF-8", "{\"version\": 1, \"accounts\": [{\"id\": \"a\", \"name\": \"\xff\xfe\"}]}",
+         "{\"csv_directory\": \"\xc3\x28\"}", true},
+        {"an account that is no account", R"({"version": 1, "accounts": [7, "x", {"id": "a1", "name": "A"}]})",
+         std::nullopt, true},
+    };
+    // One account with a 1 MB string in each of its texts (the whole file under the 8 MB the store reads).
+    std::string accounts = R"({"version": 1, "active_id": "a1", "accounts": [{"id": "a1")";
+    for (const char* key :
+         {"name", "email", "password_protected", "season_name", "competition_name", "competition_short", "match_label"})
+        accounts += std::string(", \"") + key + "\": " + mega;
+    accounts += "}]}";
+    starts[3].accounts = accounts;
+    starts[3].settings = R"({"csv_directory": )" + mega + R"(, "players_export_dir": )" + mega + R"(, "update_url": )" +
+                         mega + R"(, "check_updates_on_start": false})";
+    return starts;
+}
+
+// The settled probe's line, parsed: "screen=… dialogs=… titles=…".
+struct Settled {
+    std::string line;
+    bool has(const std::string& part) const { return line.find(part) != std::string::npos; }
+};
+
+TEST_F(Program, HostileStoreFilesStartToAUsableWindowAndAreKeptAsTheyWere) {
+    const std::vector<HostileStart> starts = hostile_starts();
+    struct Running {
+        std::unique_ptr<TempDir> home;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<Running> running;
+    // All at once: each start waits for its automatic sign-in's moment.
+    for (const HostileStart& start : starts) {
+        Running r{std::make_unique<TempDir>(), std::make_unique<QProcess>()};
+        const auto data = r.home->path() / ".zbl_api";
+        std::filesystem::create_directories(data);
+        for (const auto& [file, bytes] :
+             {std::pair{"accounts.json", start.accounts}, {"settings.json", start.settings}}) {
+            if (!bytes) continue;
+            if (*bytes == "/")
+                std::filesystem::create_directories(data / file);
+            else
+                write_file(data / file, *bytes);
+        }
+        QProcessEnvironment env = environment();
+        env.insert("HOME", QString::fromStdString(r.home->path().string()));
+        env.insert(ui::STARTUP_PROBE_ENV, ui::STARTUP_PROBE_SETTLED);
+        r.process->setProcessEnvironment(env);
+        r.process->setProcessChannelMode(QProcess::MergedChannels);
+        r.process->start(QString::fromUtf8(ZBL_PROGRAM), {});
+        running.push_back(std::move(r));
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const HostileStart& start = starts[i];
+        SCOPED_TRACE(start.name);
+        QProcess& process = *running[i].process;
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const std::string output = QString::fromUtf8(process.readAll()).toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.substr(0, 4000);
+        EXPECT_EQ(process.exitCode(), 0) << output.substr(0, 4000);
+        const size_t at = output.find("[ZBL] startup-probe settled ");
+        ASSERT_NE(at, std::string::npos) << output.substr(0, 4000);
+        const Settled settled{output.substr(at, output.find('\n', at) - at)};
+        EXPECT_TRUE(settled.has(" screen=accounts ")) << settled.line;
+        EXPECT_TRUE(settled.has(" usable=1")) << settled.line;
+        EXPECT_FALSE(settled.has("Neočekávaná chyba")) << settled.line;
+        if (start.notice)
+            EXPECT_TRUE(settled.has("titles=Uložená data")) << settled.line;
+        else
+            EXPECT_TRUE(settled.has(" dialogs=0 ")) << settled.line;
+        // Nothing rewritten silently: each file is as it was, or was never touched.
+        const auto data = running[i].home->path() / ".zbl_api";
+        for (const auto& [file, bytes] :
+             {std::pair{"accounts.json", start.accounts}, {"settings.json", start.settings}}) {
+            if (!bytes) continue;
+            if (*bytes == "/")
+                EXPECT_TRUE(std::filesystem::is_directory(data / file)) << file;
+            else
+                EXPECT_EQ(read_file(data / file), *bytes) << file;
+        }
+    }
 }
 
 }  // namespace
