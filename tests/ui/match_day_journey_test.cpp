@@ -87,7 +87,7 @@ protected:
     MatchDayJourney() : ShellTest(fixture_with_todays_match(wall)) {
         wall_clock = &wall;
         settings().set("csv_directory", console.folder().string());
-        settings().set("csv_poll_interval_sec", 0.3);
+        settings().set("csv_poll_interval_sec", MIN_CSV_POLL_INTERVAL_SEC);
     }
     ~MatchDayJourney() override {
         if (shell) shell->context().stop_csv_sync();
