@@ -212,7 +212,7 @@ TEST_F(ClubRoleStepTest, OneClubRoleWithoutActiveRoleIsSwitchedEvenWhenSwitching
 TEST_F(ClubRoleStepTest, TheFinishingStepCanSelectTheActiveSeasonAfterTheRestore) {
     store_account(KAREL, KAREL_PASSWORD, 2);
     sign_in(KAREL, KAREL_PASSWORD);
-    run_step(RoleStepFinish{.ensure_active_season = true});
+    run_step(RoleStepFinish{.ensure_active_season = true, .on_dismissed = {}});
     ASSERT_TRUE(wait_done());
     // Restored season 2 first, then the active season 1 replaced it.
     EXPECT_EQ(selected_season_id(), 1);
