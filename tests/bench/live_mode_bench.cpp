@@ -30,8 +30,10 @@ QApplication& qt_app() {
     static char name[] = "live_mode_bench";
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: a static QApplication would be torn down by the exit handlers after Qt's own
+    // thread storage, and its registered fonts then crash the exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 long resident_kib() {
@@ -179,6 +181,10 @@ void BM_ThreeHourMatchResidentMemory(benchmark::State& state) {
     stub::StubServer server{stub::default_fixture()};
     for (auto _ : state) {
         Bed bed(server.base_url());
+        // The upload signs in on its own session as the match's account, with its stored password.
+        const auto account =
+            bed.context->account_store().add("rozhodci@zbl-kuzelky.cz", "Rozhodci-2026", std::string("Rozhodčí"));
+        bed.context->account_store().set_active(account["id"].get<std::string>());
         bed.context->browse_service().login("rozhodci@zbl-kuzelky.cz", "Rozhodci-2026");
         Match m;
         m.id = 1003;
