@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/accessibility.hpp"
 #include "ui/theme.hpp"
 
 namespace zbl::ui {
@@ -41,6 +42,7 @@ Label::Label(const QString& text, int font_px, const QColor& color, bool bold, Q
     setFont(ui::font(font_px, bold));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setAccessibleName(text);
+    install_kit_accessibility();
 }
 
 void Label::set_text(const QString& text) {

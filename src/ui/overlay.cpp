@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/accessibility.hpp"
 #include "ui/containers.hpp"
 #include "ui/screen_manager.hpp"
 #include "ui/theme.hpp"
@@ -21,6 +22,7 @@ DialogOverlay::DialogOverlay(QWidget* host, int card_width, int card_height, boo
       closes_on_outside_(closes_on_outside) {
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::NoFocus);
+    install_kit_accessibility();
     parentWidget()->installEventFilter(this);
     hide();
     place();

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include "ui/accessibility.hpp"
 #include "ui/guarded_edge.hpp"
 
 namespace zbl::ui {
@@ -57,6 +58,7 @@ Pressable::Pressable(QWidget* parent) : QAbstractButton(parent) {
     // Tab reaches every pressable; a mouse press does not move the focus ring around.
     setFocusPolicy(Qt::TabFocus);
     modality();
+    install_kit_accessibility();
 }
 
 void Pressable::press() {

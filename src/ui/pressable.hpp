@@ -20,6 +20,8 @@ public:
     // last input anywhere in the program was a key rather than a press of the mouse.
     bool shows_focus_ring() const { return hasFocus() && (keyboard_focus_ || keyboard_in_use()); }
     static bool keyboard_in_use();
+    // The press as a screen reader's action asks for it.
+    void trigger() { press(); }
 
 signals:
     // The press: every action of the program is bound to this.

@@ -12,6 +12,7 @@
 #include "ui/badge.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
+#include "ui/dialogs.hpp"
 #include "ui/kit_fonts.hpp"
 #include "ui/labels.hpp"
 #include "ui/painting.hpp"
@@ -331,6 +332,42 @@ TEST(Pressables, TheFocusRingStandsOutAgainstEveryFill) {
         const QColor fill = shot.pixelColor(item.center().x(), ring_y + 3);
         EXPECT_GE(contrast_ratio(ring, fill), 3.0) << ring.name().toStdString() << " on " << fill.name().toStdString();
     }
+}
+
+// What a screen reader sees: painted labels as static text with their text, a check row as a
+// check box with its state whose press toggles it, a dialog as a dialog named by its title.
+TEST(Accessibility, PaintedLabelsCheckRowsAndDialogsHaveTheirRolesAndTexts) {
+    auto window = test::make_window(400, 300);
+    auto* label = new CaptionLabel(QStringLiteral("Interval načítání CSV: 4 s"), Qt::AlignLeft, window.get());
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->role(), QAccessible::StaticText);
+    EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("Interval načítání CSV: 4 s"));
+    label->set_text(QStringLiteral("Interval načítání CSV: 2 s"));
+    EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("Interval načítání CSV: 2 s"));
+
+    auto* check = new SettingsCheckRow(QStringLiteral("Kontrolovat aktualizace při startu"), true, window.get());
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(check);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->role(), QAccessible::CheckBox);
+    EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Kontrolovat aktualizace při startu"));
+    EXPECT_TRUE(box->state().checkable);
+    EXPECT_TRUE(box->state().checked);
+    ASSERT_NE(box->actionInterface(), nullptr);
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(check->active());
+    EXPECT_FALSE(box->state().checked);
+
+    auto* button = new PrimaryButton(QStringLiteral("Uložit nastavení"), window.get());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->role(), QAccessible::Button);
+
+    auto* dialog =
+        show_message(window.get(), QStringLiteral("Odhlášení"), QStringLiteral("Lokální odhlášení dokončeno."));
+    QAccessibleInterface* d = QAccessible::queryAccessibleInterface(dialog);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->role(), QAccessible::Dialog);
+    EXPECT_EQ(d->text(QAccessible::Name), QStringLiteral("Odhlášení"));
+    dialog->close_dialog();
 }
 
 }  // namespace
