@@ -29,11 +29,11 @@ inline constexpr const char* ACCOUNTS_WRITE_FAILED_TEXT =
 // What the start tells the user when loading could not use the whole file ({0}: how many
 // entries, {1} or {0}: the file's name).
 inline constexpr const char* ACCOUNTS_UNREADABLE_TEXT =
-    "Soubor s účty ({0}) nelze přečíst, proto se žádné účty nenačetly. Soubor zůstává beze změny; než "
-    "program poprvé uloží účty, odloží ho vedle pod jménem {0}.damaged-….";
+    "Soubor {0} nelze přečíst, žádné účty se nenačetly. Soubor zůstává; před prvním uložením se odloží "
+    "vedle s příponou .damaged a datem.";
 inline constexpr const char* ACCOUNTS_ENTRIES_DROPPED_TEXT =
-    "Záznamy v souboru s účty ({1}), které nejsou účty, program vynechal (počet: {0}). Soubor zůstává beze "
-    "změny; než program poprvé uloží účty, odloží ho vedle pod jménem {1}.damaged-….";
+    "V souboru {1} program vynechal záznamy, které nejsou účty (počet: {0}). Soubor zůstává; před "
+    "prvním uložením se odloží vedle s příponou .damaged a datem.";
 
 // Labels of `save`; absent ones are stored as the empty text.
 struct SelectionLabels {

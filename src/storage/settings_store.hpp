@@ -23,10 +23,10 @@ inline constexpr const char* SETTINGS_WRITE_FAILED_TEXT =
 // What the start tells the user when loading could not use the file or a value ({0}: the file's
 // name, or the stored interval; {1}: the interval used instead).
 inline constexpr const char* SETTINGS_UNREADABLE_TEXT =
-    "Soubor s nastavením ({0}) nelze přečíst, program použije výchozí nastavení. Soubor zůstává beze změny; "
-    "než program poprvé uloží nastavení, odloží ho vedle pod jménem {0}.damaged-….";
+    "Soubor {0} nelze přečíst, platí výchozí nastavení. Soubor zůstává; před prvním uložením se odloží "
+    "vedle s příponou .damaged a datem.";
 inline constexpr const char* SETTINGS_INTERVAL_IGNORED_TEXT =
-    "Interval načítání CSV v nastavení ({0}) je neplatný (platí 0,5 až 3600 s), program použije {1:g} s.";
+    "Interval načítání CSV ({0}) je neplatný (platí 0,5 až 3600 s), použije se {1:g} s.";
 
 // A change that cannot be written leaves the store as it was (StoreWriteError, JsonFileTooLarge).
 class SettingsStore : public SettingsSource {

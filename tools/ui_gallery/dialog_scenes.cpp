@@ -4,6 +4,14 @@
 #include <stdexcept>
 
 #include "scene_registry.hpp"
+
+#include <fmt/format.h>
+
+#include "app/app_core.hpp"
+#include "storage/account_store.hpp"
+#include "storage/settings_store.hpp"
+#include "ui/app_window.hpp"
+#include "ui/shell.hpp"
 #include "ui/containers.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/labels.hpp"
@@ -77,6 +85,25 @@ void add_dialog_scenes(SceneRegistry& registry) {
                                   "Zkuste to prosím později."),
                    detail);
         if (auto* d = qobject_cast<ErrorDialog*>(DialogOverlay::open_dialogs(&w).back())) d->toggle_detail();
+    });
+    registry.add(QStringLiteral("dialog_stored_data_notice"), [](QWidget& w) {
+        backdrop(w);
+        const std::string message = fmt::format(ACCOUNTS_ENTRIES_DROPPED_TEXT, 2, "accounts.json") + "\n\n" +
+                                    fmt::format(SETTINGS_UNREADABLE_TEXT, "settings.json") + "\n\n" +
+                                    fmt::format(SETTINGS_INTERVAL_IGNORED_TEXT, "-5", 4.0);
+        show_message(&w, QString::fromUtf8(STORED_DATA_NOTICE_TITLE), QString::fromStdString(message));
+    });
+    registry.add(QStringLiteral("dialog_error_edge"), [](QWidget& w) {
+        backdrop(w);
+        show_error(&w, QString::fromUtf8(EDGE_ERROR_TITLE),
+                   std::make_exception_ptr(std::runtime_error("[json.exception.type_error.302] type must be string")),
+                   QString::fromUtf8(EDGE_ERROR_MESSAGE), {}, QStringLiteral("ui"));
+    });
+    registry.add(QStringLiteral("dialog_error_store_write"), [](QWidget& w) {
+        backdrop(w);
+        show_error(&w, QStringLiteral("Nastavení"), {}, QString::fromUtf8(SETTINGS_WRITE_FAILED_TEXT),
+                   QStringLiteral("settings.json: cannot replace settings.json: No space left on device"),
+                   QStringLiteral("settings_save"));
     });
     registry.add(QStringLiteral("dialog_quit_confirm"), [](QWidget& w) {
         backdrop(w);
