@@ -5,6 +5,7 @@
 // multisampling 0   -> QSurfaceFormat samples 0
 // vertical sync on  -> QSurfaceFormat swap interval 1
 // fullscreen off, borderless off, resizable, 720 x 780 -> the window itself (ui/app_window)
+// Windows: the FreeType font engine, unless QT_QPA_PLATFORM is set
 
 namespace zbl::ui {
 

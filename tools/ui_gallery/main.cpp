@@ -11,6 +11,7 @@
 #include "scene_registry.hpp"
 #include "ui/containers.hpp"
 #include "ui/theme.hpp"
+#include "ui/toolkit_settings.hpp"
 
 namespace {
 constexpr int WINDOW_WIDTH = 720;
@@ -25,7 +26,11 @@ int main(int argc, char** argv) {
     // The error box writes the error log: keep it away from the user's real data folder.
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
+#ifndef _WIN32
+    // The Windows build has no offscreen plugin: it draws on the windows platform, as the program.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    zbl::ui::apply_toolkit_settings();
     QApplication app(argc, argv);
 
     QString out = QStringLiteral("screenshots");
@@ -45,10 +50,12 @@ int main(int argc, char** argv) {
     zbl::gallery::add_kit_scenes(registry);
     zbl::gallery::add_dialog_scenes(registry);
     zbl::gallery::add_shell_scenes(registry);
+#ifdef ZBL_GALLERY_SERVICE_SCENES
     zbl::gallery::add_account_scenes(registry);
     zbl::gallery::add_screen_scenes(registry);
     zbl::gallery::add_dashboard_scenes(registry);
     zbl::gallery::add_live_scenes(registry);
+#endif
     int written = 0;
     for (const auto& scene : registry.scenes()) {
         if (!wanted.isEmpty() && !wanted.contains(scene.name)) continue;
