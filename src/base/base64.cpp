@@ -1,14 +1,9 @@
 #include "base/base64.hpp"
 
 #include "base/base64_codec.hpp"
+#include "base/text.hpp"
 
 namespace zbl {
-
-namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-}  // namespace
 
 std::string base64_encode(std::string_view bytes) { return detail::base64_encode_block(bytes); }
 
@@ -17,7 +12,7 @@ std::optional<std::string> base64_decode(std::string_view text) {
     std::string clean;
     clean.reserve(text.size());
     for (char c : text)
-        if (!is_space(c)) clean += c;
+        if (!is_ascii_space(c)) clean += c;
     if (clean.size() % 4 != 0) return std::nullopt;
     if (clean.empty()) return std::string();
     // Padding only at the very end, at most two characters: the codec alone would take "Zm=v".

@@ -7,6 +7,9 @@
 
 namespace zbl {
 
+// ASCII white space: space, tab, CR, LF, VT, FF.
+bool is_ascii_space(char c);
+
 // Strips ASCII white space (space, tab, CR, LF, VT, FF) from both ends.
 std::string trim(std::string_view text);
 

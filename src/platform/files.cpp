@@ -1,8 +1,7 @@
 #include "platform/files.hpp"
 
-#include <mutex>
-
 #include "platform/files_detail.hpp"
+#include "platform/step_hook.hpp"
 #include "base/crypto.hpp"
 
 namespace zbl {
@@ -11,9 +10,8 @@ namespace detail {
 
 namespace {
 
-std::mutex hook_mutex;
-AtomicWriteHook& installed_hook() {
-    static AtomicWriteHook hook;
+StepHook<AtomicWriteHook>& installed_hook() {
+    static StepHook<AtomicWriteHook> hook;
     return hook;
 }
 
@@ -40,20 +38,12 @@ std::filesystem::path temp_file_for(const std::filesystem::path& path) {
 }
 
 std::error_code atomic_write_hook(AtomicWriteStep step, const std::filesystem::path& path) {
-    AtomicWriteHook hook;
-    {
-        std::lock_guard lock(hook_mutex);
-        hook = installed_hook();
-    }
-    return hook ? hook(step, path) : std::error_code();
+    return installed_hook().verdict(step, path);
 }
 
 }  // namespace detail
 
-void set_atomic_write_hook(AtomicWriteHook hook) {
-    std::lock_guard lock(detail::hook_mutex);
-    detail::installed_hook() = std::move(hook);
-}
+void set_atomic_write_hook(AtomicWriteHook hook) { detail::installed_hook().set(std::move(hook)); }
 
 FileRead read_regular_file(const std::filesystem::path& path, size_t max_bytes) {
     FileRead read;

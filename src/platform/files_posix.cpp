@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/files.hpp"
+#include "platform/errno_failure_posix.hpp"
 #include "platform/unique_fd.hpp"
 #include "platform/files_detail.hpp"
 
@@ -14,14 +15,9 @@ namespace zbl {
 
 namespace {
 
-[[noreturn]] void fail(int err, const std::string& what, const std::filesystem::path& path) {
-    throw std::system_error(err, std::generic_category(), what + " " + path.string());
-}
-
 // The hook's error for this step, else 0: lets tests fail a step as the system would.
 int injected(AtomicWriteStep step, const std::filesystem::path& path) {
-    auto ec = detail::atomic_write_hook(step, path);
-    return ec ? (ec.value() != 0 ? ec.value() : EIO) : 0;
+    return detail::errno_of(detail::atomic_write_hook(step, path));
 }
 
 // Names that lead to no file at all.
@@ -30,7 +26,7 @@ bool names_nothing(int err) { return err == ENOENT || err == ENOTDIR || err == E
 void make_folder(const std::filesystem::path& folder, FileAccess access) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) fail(ec.value(), "cannot create folder", folder);
+    if (ec) detail::throw_errno(ec.value(), "cannot create folder", folder);
     // The folder of a private file is private too; an existing one is tightened when it is ours.
     if (access == FileAccess::owner_only) {
         struct stat st {};
@@ -42,27 +38,27 @@ void make_folder(const std::filesystem::path& folder, FileAccess access) {
 // Each step of the writer is one of these: the test hook and the system call together, so the
 // order the hook sees is the order of the calls.
 int create_temp(const std::filesystem::path& temp, mode_t mode) {
-    if (int err = injected(AtomicWriteStep::create, temp)) fail(err, "cannot create", temp);
+    if (int err = injected(AtomicWriteStep::create, temp)) detail::throw_errno(err, "cannot create", temp);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) fail(errno, "cannot create", temp);
+    if (fd < 0) detail::throw_errno(errno, "cannot create", temp);
     return fd;
 }
 
 void write_all(int fd, std::string_view bytes, const std::filesystem::path& temp) {
-    if (int err = injected(AtomicWriteStep::write, temp)) fail(err, "cannot write", temp);
+    if (int err = injected(AtomicWriteStep::write, temp)) detail::throw_errno(err, "cannot write", temp);
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail(errno, "cannot write", temp);
+            detail::throw_errno(errno, "cannot write", temp);
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
 }
 
 void flush(int fd, const std::filesystem::path& temp) {
-    if (int err = injected(AtomicWriteStep::flush, temp)) fail(err, "cannot flush", temp);
-    if (::fsync(fd) != 0) fail(errno, "cannot flush", temp);
+    if (int err = injected(AtomicWriteStep::flush, temp)) detail::throw_errno(err, "cannot flush", temp);
+    if (::fsync(fd) != 0) detail::throw_errno(errno, "cannot flush", temp);
 }
 
 // Closes `fd` whatever happens, and sets it to -1.
@@ -70,12 +66,12 @@ void close_temp(int& fd, const std::filesystem::path& temp) {
     int err = injected(AtomicWriteStep::close, temp);
     if (::close(fd) != 0 && !err) err = errno;
     fd = -1;
-    if (err) fail(err, "cannot close", temp);
+    if (err) detail::throw_errno(err, "cannot close", temp);
 }
 
 void replace(const std::filesystem::path& temp, const std::filesystem::path& path) {
-    if (int err = injected(AtomicWriteStep::replace, path)) fail(err, "cannot replace", path);
-    if (::rename(temp.c_str(), path.c_str()) != 0) fail(errno, "cannot replace", path);
+    if (int err = injected(AtomicWriteStep::replace, path)) detail::throw_errno(err, "cannot replace", path);
+    if (::rename(temp.c_str(), path.c_str()) != 0) detail::throw_errno(errno, "cannot replace", path);
 }
 
 // Makes the rename itself durable.
@@ -189,14 +185,14 @@ FileChunkReader::~FileChunkReader() {
 }
 
 size_t FileChunkReader::read_at(std::uintmax_t offset, char* data, size_t count) {
-    if (handle_ < 0) fail(EBADF, "cannot read", path_);
+    if (handle_ < 0) detail::throw_errno(EBADF, "cannot read", path_);
     size_t done = 0;
     while (done < count) {
         const ssize_t got =
             ::pread(static_cast<int>(handle_), data + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) continue;
-            fail(errno, "cannot read", path_);
+            detail::throw_errno(errno, "cannot read", path_);
         }
         if (got == 0) break;
         done += static_cast<size_t>(got);

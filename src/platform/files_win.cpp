@@ -8,6 +8,7 @@
 #include "base/crypto.hpp"
 #include "base/win_text.hpp"
 #include "platform/unique_handle_win.hpp"
+#include "platform/win_failure.hpp"
 
 namespace zbl {
 
@@ -16,14 +17,9 @@ namespace {
 // UTF-8 for messages: path::string() would throw on names outside the ANSI code page.
 std::string display(const std::filesystem::path& path) { return win::narrow(path.wstring()); }
 
-[[noreturn]] void fail(DWORD err, const std::string& what, const std::filesystem::path& path) {
-    throw std::system_error(static_cast<int>(err), std::system_category(), what + " " + display(path));
-}
-
 // The hook's error for this step, else 0: lets tests fail a step as the system would.
 DWORD injected(AtomicWriteStep step, const std::filesystem::path& path) {
-    auto ec = detail::atomic_write_hook(step, path);
-    return ec ? (ec.value() != 0 ? static_cast<DWORD>(ec.value()) : ERROR_WRITE_FAULT) : 0;
+    return detail::win_error_of(detail::atomic_write_hook(step, path));
 }
 
 // Names that lead to no file at all.
@@ -113,9 +109,9 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, FileAccess)
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) throw std::system_error(ec, "cannot create folder " + display(folder));
-    if (DWORD err = injected(AtomicWriteStep::create, temp_)) fail(err, "cannot create", temp_);
+    if (DWORD err = injected(AtomicWriteStep::create, temp_)) detail::throw_win_error(err, "cannot create", temp_);
     HANDLE file = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) fail(GetLastError(), "cannot create", temp_);
+    if (file == INVALID_HANDLE_VALUE) detail::throw_win_error(GetLastError(), "cannot create", temp_);
     handle_ = reinterpret_cast<std::intptr_t>(file);
 }
 
@@ -125,19 +121,20 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::write(std::string_view bytes) {
-    if (DWORD err = injected(AtomicWriteStep::write, temp_)) fail(err, "cannot write", temp_);
+    if (DWORD err = injected(AtomicWriteStep::write, temp_)) detail::throw_win_error(err, "cannot write", temp_);
     while (!bytes.empty()) {
         DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
         if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data(), chunk, &written, nullptr))
-            fail(GetLastError(), "cannot write", temp_);
+            detail::throw_win_error(GetLastError(), "cannot write", temp_);
         bytes.remove_prefix(written);
     }
 }
 
 void AtomicFileWriter::flush() {
-    if (DWORD err = injected(AtomicWriteStep::flush, temp_)) fail(err, "cannot flush", temp_);
-    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle_))) fail(GetLastError(), "cannot flush", temp_);
+    if (DWORD err = injected(AtomicWriteStep::flush, temp_)) detail::throw_win_error(err, "cannot flush", temp_);
+    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle_)))
+        detail::throw_win_error(GetLastError(), "cannot flush", temp_);
 }
 
 void AtomicFileWriter::commit() {
@@ -146,14 +143,14 @@ void AtomicFileWriter::commit() {
     DWORD close_err = injected(AtomicWriteStep::close, temp_);
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
     handle_ = -1;
-    if (close_err) fail(close_err, "cannot close", temp_);
-    if (DWORD err = injected(AtomicWriteStep::replace, path_)) fail(err, "cannot replace", path_);
+    if (close_err) detail::throw_win_error(close_err, "cannot close", temp_);
+    if (DWORD err = injected(AtomicWriteStep::replace, path_)) detail::throw_win_error(err, "cannot replace", path_);
     bool replaced = false;
     if (GetFileAttributesW(path_.c_str()) != INVALID_FILE_ATTRIBUTES)
         replaced =
             ReplaceFileW(path_.c_str(), temp_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
     if (!replaced && !MoveFileExW(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        fail(GetLastError(), "cannot replace", path_);
+        detail::throw_win_error(GetLastError(), "cannot replace", path_);
     committed_ = true;
 }
 
@@ -167,7 +164,7 @@ FileChunkReader::~FileChunkReader() {
 }
 
 size_t FileChunkReader::read_at(std::uintmax_t offset, char* data, size_t count) {
-    if (handle_ == -1) fail(ERROR_INVALID_HANDLE, "cannot read", path_);
+    if (handle_ == -1) detail::throw_win_error(ERROR_INVALID_HANDLE, "cannot read", path_);
     size_t done = 0;
     while (done < count) {
         OVERLAPPED at{};
@@ -179,7 +176,7 @@ size_t FileChunkReader::read_at(std::uintmax_t offset, char* data, size_t count)
         if (!ReadFile(reinterpret_cast<HANDLE>(handle_), data + done, want, &got, &at)) {
             const DWORD err = GetLastError();
             if (err == ERROR_HANDLE_EOF) break;
-            fail(err, "cannot read", path_);
+            detail::throw_win_error(err, "cannot read", path_);
         }
         if (got == 0) break;
         done += got;

@@ -166,7 +166,7 @@ std::string record_line(const JournalRecord& record) {
     return json_dump(line) + "\n";
 }
 
-std::optional<std::string> text_member(const Json& line, std::string_view key) {
+std::optional<std::string> string_member(const Json& line, std::string_view key) {
     const Json* value = json_member(line, key);
     if (!value || !value->is_string()) return std::nullopt;
     return value->get<std::string>();
@@ -175,8 +175,8 @@ std::optional<std::string> text_member(const Json& line, std::string_view key) {
 std::optional<JournalRecord> parse_record(std::string_view text) {
     auto line = json_parse(text);
     if (!line || !line->is_object()) return std::nullopt;
-    auto time = text_member(*line, "time");
-    auto outcome_name = text_member(*line, "outcome");
+    auto time = string_member(*line, "time");
+    auto outcome_name = string_member(*line, "outcome");
     std::optional<JournalOutcome> outcome = outcome_name ? parse_journal_outcome(*outcome_name) : std::nullopt;
     if (!time || !outcome) return std::nullopt;
 
@@ -184,20 +184,20 @@ std::optional<JournalRecord> parse_record(std::string_view text) {
     record.time = *time;
     record.push.outcome = *outcome;
     if (const Json* count = json_member(*line, "count")) record.count = std::max(1LL, json_to_int(*count).value_or(1));
-    if (record.count > 1) record.first_time = text_member(*line, "first_time");
+    if (record.count > 1) record.first_time = string_member(*line, "first_time");
     PushJournalEntry& push = record.push;
-    push.reason = text_member(*line, "reason");
+    push.reason = string_member(*line, "reason");
     if (const Json* status = json_member(*line, "http_status"))
         if (auto n = json_to_int(*status)) push.http_status = static_cast<int>(*n);
-    push.if_match = text_member(*line, "if_match");
-    push.etag = text_member(*line, "etag");
-    push.fingerprint = text_member(*line, "fingerprint");
-    push.source = text_member(*line, "source");
+    push.if_match = string_member(*line, "if_match");
+    push.etag = string_member(*line, "etag");
+    push.fingerprint = string_member(*line, "fingerprint");
+    push.source = string_member(*line, "source");
     if (const Json* mtime = json_member(*line, "source_mtime"); mtime && mtime->is_number())
         push.source_mtime = mtime->get<double>();
     if (const Json* warnings = json_member(*line, "warnings"))
         push.warnings = static_cast<int>(json_to_int(*warnings).value_or(0));
-    push.error = text_member(*line, "error");
+    push.error = string_member(*line, "error");
     if (const Json* keys = json_member(*line, "idempotency_keys"); keys && keys->is_array())
         for (const Json& key : *keys)
             if (key.is_string()) push.idempotency_keys.push_back(key.get<std::string>());

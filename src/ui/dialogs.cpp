@@ -15,9 +15,7 @@
 
 namespace zbl::ui {
 
-namespace {
-constexpr int TITLE_HEIGHT = 28;
-}
+namespace {}
 
 // Children stacked top to bottom at their own heights and the column's width; the column itself
 // takes whatever height the card leaves it and clips the rest.
@@ -50,7 +48,7 @@ static TitleLabel* dialog_title(const QString& title) {
     auto* label = new TitleLabel(title);
     label->set_font_size(Theme::FONT_SUBTITLE);
     label->set_elide(true);
-    label->setFixedHeight(TITLE_HEIGHT);
+    label->setFixedHeight(Theme::DIALOG_TITLE_HEIGHT);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return label;
 }

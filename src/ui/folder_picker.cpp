@@ -46,7 +46,6 @@ private:
 namespace {
 
 constexpr int CARD_PADDING = Theme::SPACE_LG;
-constexpr int TITLE_HEIGHT = 28;
 constexpr int ROW_PADDING = Theme::SPACE_SM;
 
 // Rows on alternating surfaces, the selected one light blue; the name on the left, the size in
@@ -121,7 +120,7 @@ FolderChooser::FolderChooser(QWidget* host, const QString& title, const QString&
     auto* heading = new TitleLabel(title.isEmpty() ? QString::fromUtf8(PICK_FOLDER_TITLE) : title);
     heading->set_font_size(Theme::FONT_SUBTITLE);
     heading->set_elide(true);
-    heading->setFixedHeight(TITLE_HEIGHT);
+    heading->setFixedHeight(Theme::DIALOG_TITLE_HEIGHT);
     card()->box()->addWidget(heading);
     path_ = new PathLine;
     card()->box()->addWidget(path_);

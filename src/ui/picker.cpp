@@ -14,7 +14,6 @@
 namespace zbl::ui {
 
 namespace {
-constexpr int TITLE_HEIGHT = 28;
 
 std::string fold(const QString& text) { return unicode_lower(trim(text.toStdString())); }
 }  // namespace
@@ -33,7 +32,7 @@ PickerDialog::PickerDialog(QWidget* host, const QString& title, std::vector<Pick
     auto* heading = new TitleLabel(title);
     heading->set_font_size(Theme::FONT_SUBTITLE);
     heading->set_elide(true);
-    heading->setFixedHeight(TITLE_HEIGHT);
+    heading->setFixedHeight(Theme::DIALOG_TITLE_HEIGHT);
     heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     card()->box()->addWidget(heading);
     if (searchable) {

@@ -8,11 +8,11 @@
 #include "ui/dialogs.hpp"
 #include "ui/screen.hpp"
 #include "ui/screen_manager.hpp"
+#include "ui/qt_text.hpp"
 
 namespace zbl::ui {
 
 namespace {
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // Wraps an optional callback so the dialog can keep it.
 DialogCallback keep(std::function<void()> fn) {
@@ -23,19 +23,20 @@ DialogCallback keep(std::function<void()> fn) {
 
 ScreenBase* QtUiPort::find(Screen screen) const {
     if (!window_) return nullptr;
-    return window_->screens()->screen(q(std::string(screen_name(screen))));
+    return window_->screens()->screen(qs(std::string(screen_name(screen))));
 }
 
 void QtUiPort::show_message(MessageBox box) {
     if (!window_) return;
-    ui::show_message(window_, q(box.title), q(box.message), keep(std::move(box.on_ok)), keep(std::move(box.on_cancel)),
-                     box.show_cancel, box.ok_text.empty() ? QStringLiteral("OK") : q(box.ok_text),
-                     box.cancel_text.empty() ? QStringLiteral("Zrušit") : q(box.cancel_text));
+    ui::show_message(window_, qs(box.title), qs(box.message), keep(std::move(box.on_ok)),
+                     keep(std::move(box.on_cancel)), box.show_cancel,
+                     box.ok_text.empty() ? QStringLiteral("OK") : qs(box.ok_text),
+                     box.cancel_text.empty() ? QStringLiteral("Zrušit") : qs(box.cancel_text));
 }
 
 void QtUiPort::open_error_box(ErrorBox box, std::function<void()> on_ok) {
     if (!window_) return;
-    auto* dialog = new ErrorDialog(window_, q(box.title), q(box.message), q(box.technical), keep(std::move(on_ok)));
+    auto* dialog = new ErrorDialog(window_, qs(box.title), qs(box.message), qs(box.technical), keep(std::move(on_ok)));
     dialog->open(dialog->ok_button());
 }
 
@@ -58,11 +59,11 @@ void QtUiPort::show_picker(PickerRequest request) {
     std::vector<PickerOption> options;
     options.reserve(request.labels.size());
     for (size_t i = 0; i < request.labels.size(); ++i)
-        options.push_back({q(request.labels[i]), QVariant::fromValue<qulonglong>(i), request.active_index == i});
+        options.push_back({qs(request.labels[i]), QVariant::fromValue<qulonglong>(i), request.active_index == i});
     PickerDialog* dialog = ui::show_picker(
-        window_, q(request.title), std::move(options),
+        window_, qs(request.title), std::move(options),
         [answer](const QVariant& value) { answer->give(PickerChoice::chosen(value.toULongLong())); },
-        q(request.empty_text), request.searchable, [answer] { answer->give(PickerChoice::cancelled()); });
+        qs(request.empty_text), request.searchable, [answer] { answer->give(PickerChoice::cancelled()); });
     QObject::connect(dialog, &DialogOverlay::closed, window_, [answer, window = window_] {
         // A button's callback runs right after the dialog closed; look on the next turn.
         QTimer::singleShot(0, window, [answer] { answer->give(PickerChoice::dismissed()); });
@@ -70,11 +71,11 @@ void QtUiPort::show_picker(PickerRequest request) {
 }
 
 void QtUiPort::set_status(Screen screen, std::string text) {
-    if (ScreenBase* s = find(screen)) s->set_status(q(text));
+    if (ScreenBase* s = find(screen)) s->set_status(qs(text));
 }
 
 void QtUiPort::go_to(Screen screen) {
-    if (window_) window_->screens()->go_to(q(std::string(screen_name(screen))));
+    if (window_) window_->screens()->go_to(qs(std::string(screen_name(screen))));
 }
 
 void QtUiPort::refresh(Screen screen) {
@@ -83,7 +84,7 @@ void QtUiPort::refresh(Screen screen) {
 
 void QtUiPort::show_update_offer(UpdateOffer offer) {
     if (!window_) return;
-    ui::show_message(window_, q(offer.title), q(offer.message), keep(std::move(offer.on_open)), {}, true,
+    ui::show_message(window_, qs(offer.title), qs(offer.message), keep(std::move(offer.on_open)), {}, true,
                      QStringLiteral("Otevřít"), QStringLiteral("Zrušit"));
 }
 

@@ -54,6 +54,8 @@ inline constexpr int HEADER_HEIGHT = 56;
 inline constexpr int BUTTON_HEIGHT = 48;
 inline constexpr int INPUT_HEIGHT = 48;
 inline constexpr int LIST_ITEM_HEIGHT = 72;
+// The title line of every dialog card.
+inline constexpr int DIALOG_TITLE_HEIGHT = 28;
 
 // The family every kit text is set in; DejaVu Sans has every Czech letter.
 inline constexpr const char* FONT_FAMILY = "DejaVu Sans";

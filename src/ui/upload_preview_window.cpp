@@ -8,12 +8,11 @@
 #include "ui/labels.hpp"
 #include "ui/overlay.hpp"
 #include "ui/theme.hpp"
+#include "ui/qt_text.hpp"
 
 namespace zbl::ui {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // The body grows with its text, at least this high.
 constexpr int BODY_MIN_HEIGHT = 40;

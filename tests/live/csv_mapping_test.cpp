@@ -17,8 +17,8 @@ namespace {
 
 using test::detail_with;
 using test::lineup_player;
-using Throws = std::vector<std::optional<int>>;
-constexpr std::optional<int> NT = std::nullopt;
+using test::NT;
+using test::Throws;
 
 Throws repeat(int value, int count) { return Throws(static_cast<size_t>(count), value); }
 

@@ -10,14 +10,15 @@
 #include <sys/stat.h>
 #endif
 
+#include "live_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace zbl {
 namespace {
 
 namespace fs = std::filesystem;
-using Throws = std::vector<std::optional<int>>;
-constexpr std::optional<int> NT = std::nullopt;  // not thrown
+using test::NT;
+using test::Throws;
 
 void set_mtime(const fs::path& path, double seconds) {
 #ifdef _WIN32

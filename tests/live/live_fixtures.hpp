@@ -9,6 +9,10 @@
 
 namespace zbl::test {
 
+// One player's throws in a dump row; NT is a slot not thrown.
+using Throws = std::vector<std::optional<int>>;
+inline constexpr std::optional<int> NT = std::nullopt;
+
 inline PlayerResultSummary lineup_player(long long id, std::optional<long long> position, std::string name,
                                          bool on_lineup = true) {
     PlayerResultSummary p;

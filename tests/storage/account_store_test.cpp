@@ -11,6 +11,7 @@
 #include "storage/json_file.hpp"
 #include "storage/settings_store.hpp"
 #include "storage/test_protection.hpp"
+#include "support/json_keys.hpp"
 #include "support/test_support.hpp"
 
 namespace zbl {
@@ -33,11 +34,7 @@ protected:
     std::filesystem::path path_ = dir_ / "data" / "accounts.json";
 };
 
-std::vector<std::string> keys_of(const Json& object) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : object.items()) keys.push_back(key);
-    return keys;
-}
+using test::keys_of;
 
 TEST_F(AccountStoreTest, AddStoresProtectedPasswordNeverInClear) {
     auto s = store();

@@ -3,6 +3,7 @@
 #include "platform/files.hpp"
 #include "storage/json_file.hpp"
 #include "storage/settings_store.hpp"
+#include "support/json_keys.hpp"
 #include "support/test_support.hpp"
 
 namespace zbl {
@@ -12,11 +13,7 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-std::vector<std::string> keys_of(const Json& object) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : object.items()) keys.push_back(key);
-    return keys;
-}
+using test::keys_of;
 
 const std::vector<std::string> TABLE_KEYS = {
     "version",    "csv_directory",          "players_export_dir", "csv_poll_interval_sec", "autostart",

@@ -10,12 +10,11 @@
 #include "ui/labels.hpp"
 #include "ui/overlay.hpp"
 #include "ui/theme.hpp"
+#include "ui/qt_text.hpp"
 
 namespace zbl::ui {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // A one-line caption of fixed height: shortened with "…" rather than cut below.
 CaptionLabel* caption(const QString& text, std::string_view colour, int font_px, int height) {

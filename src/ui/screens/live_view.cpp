@@ -15,12 +15,11 @@
 #include "ui/labels.hpp"
 #include "ui/team_logo.hpp"
 #include "ui/theme.hpp"
+#include "ui/qt_text.hpp"
 
 namespace zbl::ui {
 
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr int LOGO_PX = 36;
 constexpr int ROW_HEIGHT = 28;

@@ -13,12 +13,11 @@
 #include "ui/screen_header.hpp"
 #include "ui/text_input.hpp"
 #include "ui/theme.hpp"
+#include "ui/qt_text.hpp"
 
 namespace zbl::ui {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // The form's status line: 40 px at first; once its rendered text changes size, as tall as the
 // text plus 4 px, at least 24.

@@ -1,11 +1,9 @@
 #include "ui/screens/match_list_model.hpp"
+#include "ui/qt_text.hpp"
 
 namespace zbl::ui {
 
-namespace {
-QString q(const std::string& text) { return QString::fromStdString(text); }
-QString q(const std::optional<std::string>& text) { return text ? q(*text) : QString(); }
-}  // namespace
+namespace {}  // namespace
 
 MatchListModel::MatchListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -15,8 +13,8 @@ void MatchListModel::set_view(MatchListView view, bool empty_card) {
     items_.reserve(view.active.size() + view.finished.size() + 1);
     auto add = [&](MatchRow& row) {
         Item item;
-        item.opponent_logo = q(row.sides.opponent.logo_url).trimmed();
-        item.own_logo = q(row.sides.own.logo_url).trimmed();
+        item.opponent_logo = qs(row.sides.opponent.logo_url).trimmed();
+        item.own_logo = qs(row.sides.own.logo_url).trimmed();
         item.row = std::move(row);
         items_.push_back(std::move(item));
     };
@@ -24,14 +22,14 @@ void MatchListModel::set_view(MatchListView view, bool empty_card) {
     if (view.finished_caption) {
         Item caption;
         caption.kind = Kind::caption;
-        caption.text = q(*view.finished_caption);
+        caption.text = qs(*view.finished_caption);
         items_.push_back(std::move(caption));
     }
     for (MatchRow& row : view.finished) add(row);
     if (view.empty() && empty_card) {
         Item card;
         card.kind = Kind::empty_card;
-        card.text = q(std::string(NO_MATCHES_TEXT));
+        card.text = qs(std::string(NO_MATCHES_TEXT));
         items_.push_back(std::move(card));
     }
     endResetModel();
@@ -52,7 +50,7 @@ QVariant MatchListModel::data(const QModelIndex& index, int role) const {
     const Item& item = items_[static_cast<size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::AccessibleTextRole: return item.kind == Kind::match ? q(item.row.title) : item.text;
+        case Qt::AccessibleTextRole: return item.kind == Kind::match ? qs(item.row.title) : item.text;
         default: return {};
     }
 }

@@ -8,6 +8,7 @@
 #include "ui/painting.hpp"
 #include "ui/screens/match_list.hpp"
 #include "ui/screens/match_list_model.hpp"
+#include "ui/qt_text.hpp"
 
 namespace zbl::ui {
 
@@ -20,8 +21,6 @@ constexpr int COUNTDOWN_HEIGHT = 16;
 constexpr int COLUMN_SPACING = 2;
 constexpr int LOGO_PADDING = 2;
 constexpr int MAX_SCALED_LOGOS = 256;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // One line, shortened at the right with "…", as the kit's eliding labels draw it.
 void draw_line(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& colour,
@@ -116,7 +115,7 @@ void MatchRowDelegate::paint_match(QPainter& painter, const QRect& rect, const M
 
     // The own logo follows the name; the name takes what it needs up to the free width.
     const QFont title_font = font(Theme::FONT_CAPTION, true);
-    const QString title = q(row.title);
+    const QString title = qs(row.title);
     const int title_width = std::clamp(QFontMetrics(title_font).horizontalAdvance(title) + 1, 0,
                                        std::max(0, width - Theme::SPACE_XS - OWN_LOGO));
     draw_line(painter, QRect(left, title_top, title_width, TITLE_ROW_HEIGHT), title, title_font, colours.title,
@@ -126,18 +125,18 @@ void MatchRowDelegate::paint_match(QPainter& painter, const QRect& rect, const M
     top += TITLE_ROW_HEIGHT + std::max(0, spare) + std::max(0, COLUMN_SPACING + std::min(0, spare));
 
     const QFont caption_font = font(Theme::FONT_CAPTION);
-    const QString date = q(row.date_text);
+    const QString date = qs(row.date_text);
     // 110 wide, or wider when a time with seconds would otherwise be cut.
     const int date_width = std::max(DATE_WIDTH, QFontMetrics(caption_font).horizontalAdvance(date) + 2);
     const int meta_width = std::max(0, width - Theme::SPACE_SM - date_width);
-    draw_line(painter, QRect(left, top, meta_width, META_ROW_HEIGHT), q(row.meta), caption_font, colours.meta,
+    draw_line(painter, QRect(left, top, meta_width, META_ROW_HEIGHT), qs(row.meta), caption_font, colours.meta,
               Qt::AlignLeft);
     draw_line(painter, QRect(left + meta_width + Theme::SPACE_SM, top, date_width, META_ROW_HEIGHT), date, caption_font,
               colours.date, Qt::AlignRight);
     top += META_ROW_HEIGHT + COLUMN_SPACING;
 
     if (countdown)
-        draw_line(painter, QRect(left, top, width, COUNTDOWN_HEIGHT), q(*row.countdown), title_font,
+        draw_line(painter, QRect(left, top, width, COUNTDOWN_HEIGHT), qs(*row.countdown), title_font,
                   color(Theme::PRIMARY), Qt::AlignLeft);
 }
 
@@ -151,7 +150,7 @@ void MatchRowDelegate::paint_logo(QPainter& painter, const QRect& box, const std
     painter.restore();
 
     const QRect image_box = box.adjusted(LOGO_PADDING, LOGO_PADDING, -LOGO_PADDING, -LOGO_PADDING);
-    const QString address = url ? q(*url).trimmed() : QString();
+    const QString address = url ? qs(*url).trimmed() : QString();
     const QPixmap source = address.isEmpty() || !logos_ ? QPixmap() : logos_(address);
     if (!source.isNull()) {
         const qreal ratio = painter.device()->devicePixelRatioF();
@@ -164,7 +163,7 @@ void MatchRowDelegate::paint_logo(QPainter& painter, const QRect& box, const std
     }
     painter.setFont(font(Theme::FONT_CAPTION, true));
     painter.setPen(color(Theme::TEXT_SECONDARY));
-    painter.drawText(image_box, Qt::AlignCenter | Qt::TextSingleLine, q(team_initials(team_name)));
+    painter.drawText(image_box, Qt::AlignCenter | Qt::TextSingleLine, qs(team_initials(team_name)));
 }
 
 QPixmap MatchRowDelegate::scaled_logo(const QString& url, const QPixmap& source, const QSize& size, qreal ratio) const {
