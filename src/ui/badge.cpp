@@ -10,7 +10,7 @@
 namespace zbl::ui {
 
 namespace {
-constexpr int PADDING_H = 8;
+constexpr int BADGE_PADDING_H = 8;
 constexpr int PADDING_H_TIGHT = 3;
 
 // The width rule counts characters, but a wide font needs more room than 7.5 px for some letters:
@@ -25,8 +25,8 @@ Fit fit_text(const QString& text, int width) {
     condensed.setStretch(QFont::Condensed);
     QFont smaller = condensed;
     smaller.setPixelSize(Theme::FONT_SMALL - 1);
-    const Fit tries[] = {{ui::font(Theme::FONT_SMALL, true), PADDING_H},
-                         {condensed, PADDING_H},
+    const Fit tries[] = {{ui::font(Theme::FONT_SMALL, true), BADGE_PADDING_H},
+                         {condensed, BADGE_PADDING_H},
                          {condensed, PADDING_H_TIGHT},
                          {smaller, PADDING_H_TIGHT}};
     for (const Fit& fit : tries)

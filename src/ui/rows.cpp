@@ -13,7 +13,7 @@ namespace zbl::ui {
 namespace {
 constexpr int ROW_PADDING_H = 16;
 constexpr int ROW_PADDING_V = 12;
-constexpr int TITLE_HEIGHT = 22;
+constexpr int ROW_TITLE_HEIGHT = 22;
 constexpr int SUBTITLE_HEIGHT = 18;
 constexpr int CHEVRON_WIDTH = 22;
 }  // namespace
@@ -60,7 +60,7 @@ ListItemButton::ListItemButton(const QString& title, const QString& subtitle, co
     title_->set_bold(true);
     title_->set_alignment(Qt::AlignLeft | Qt::AlignVCenter);
     title_->set_elide(true);
-    title_->setFixedHeight(TITLE_HEIGHT);
+    title_->setFixedHeight(ROW_TITLE_HEIGHT);
     column->addStretch();
     column->addWidget(title_);
     if (!subtitle.isEmpty()) {

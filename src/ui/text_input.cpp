@@ -7,7 +7,7 @@
 namespace zbl::ui {
 
 namespace {
-constexpr int PADDING_H = 16;
+constexpr int INPUT_PADDING_H = 16;
 }
 
 StyledTextInput::StyledTextInput(const QString& hint, bool masked, QWidget* parent) : QLineEdit(parent) {
@@ -16,7 +16,7 @@ StyledTextInput::StyledTextInput(const QString& hint, bool masked, QWidget* pare
     setFixedHeight(Theme::INPUT_HEIGHT);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // QLineEdit adds 2 px of its own on each side; the text is centred in the 48 px height.
-    setTextMargins(PADDING_H - 2, 0, PADDING_H - 2, 0);
+    setTextMargins(INPUT_PADDING_H - 2, 0, INPUT_PADDING_H - 2, 0);
     QPalette p = palette();
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Text, color(Theme::TEXT_PRIMARY));

@@ -35,7 +35,7 @@ AppContextOptions scene_options(const QTemporaryDir& dir) {
 }
 
 // What a screen is built with; lives until the scene's window is gone (its screens first).
-struct SceneCore {
+struct AccountSceneCore {
     QTemporaryDir dir;
     QtUiClock clock;
     ThreadRunner runner;
@@ -44,8 +44,8 @@ struct SceneCore {
     AppCore core{context, ui};
     ScreenDeps deps{core, context, ui};
 
-    static SceneCore& attach(QWidget& window) {
-        auto* scene = new SceneCore;
+    static AccountSceneCore& attach(QWidget& window) {
+        auto* scene = new AccountSceneCore;
         // A widget's children are deleted before its destroyed() signal.
         QObject::connect(&window, &QObject::destroyed, [scene] { delete scene; });
         return *scene;
@@ -53,7 +53,7 @@ struct SceneCore {
 };
 
 template <typename ScreenType>
-ScreenType* place(QWidget& window, SceneCore& scene) {
+ScreenType* place(QWidget& window, AccountSceneCore& scene) {
     auto* box = new QVBoxLayout(&window);
     box->setContentsMargins(0, 0, 0, 0);
     auto* screen = new ScreenType(scene.deps);
@@ -94,33 +94,33 @@ StyledButton* button_in(QWidget* in, const QString& text) {
 
 void add_account_scenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("accounts_empty"), [](QWidget& w) {
-        SceneCore& scene = SceneCore::attach(w);
+        AccountSceneCore& scene = AccountSceneCore::attach(w);
         place<AccountsScreen>(w, scene);
     });
     registry.add(QStringLiteral("accounts_three"), [](QWidget& w) {
-        SceneCore& scene = SceneCore::attach(w);
+        AccountSceneCore& scene = AccountSceneCore::attach(w);
         add_sample_accounts(scene.context.account_store());
         place<AccountsScreen>(w, scene);
     });
     registry.add(QStringLiteral("accounts_delete_confirm"), [](QWidget& w) {
-        SceneCore& scene = SceneCore::attach(w);
+        AccountSceneCore& scene = AccountSceneCore::attach(w);
         add_sample_accounts(scene.context.account_store());
         auto* screen = place<AccountsScreen>(w, scene);
         w.show();
         if (StyledButton* remove = button_in(screen->cards().at(1), QStringLiteral("Smazat"))) emit remove->activated();
     });
     registry.add(QStringLiteral("login_new"), [](QWidget& w) {
-        SceneCore& scene = SceneCore::attach(w);
+        AccountSceneCore& scene = AccountSceneCore::attach(w);
         place<LoginScreen>(w, scene)->prepare_new();
     });
     registry.add(QStringLiteral("login_edit"), [](QWidget& w) {
-        SceneCore& scene = SceneCore::attach(w);
+        AccountSceneCore& scene = AccountSceneCore::attach(w);
         add_sample_accounts(scene.context.account_store());
         auto* screen = place<LoginScreen>(w, scene);
         screen->prepare_edit(scene.context.account_store().list_accounts().at(1)["id"].get<std::string>());
     });
     registry.add(QStringLiteral("login_error"), [](QWidget& w) {
-        SceneCore& scene = SceneCore::attach(w);
+        AccountSceneCore& scene = AccountSceneCore::attach(w);
         auto* screen = place<LoginScreen>(w, scene);
         screen->prepare_new();
         screen->name_input()->setText(QStringLiteral("Husovice – domácí"));

@@ -14,21 +14,20 @@
 #include "ui/screens/match_list.hpp"
 #include "ui/screens/match_list_model.hpp"
 #include "ui/theme.hpp"
+#include "ui/qt_text.hpp"
 
 namespace zbl::ui {
 
 namespace {
 
 constexpr int HEADER_ROW_HEIGHT = 40;
-constexpr int TITLE_HEIGHT = 26;
+constexpr int LIST_TITLE_HEIGHT = 26;
 constexpr int ACCOUNTS_LINE_HEIGHT = 18;
 constexpr int SEASON_CHIP_WIDTH = 160;
 constexpr int SETTINGS_BUTTON_WIDTH = 64;
 constexpr int SMALL_BUTTON_HEIGHT = 36;
-constexpr int STATUS_HEIGHT = 18;
+constexpr int LIST_STATUS_HEIGHT = 18;
 constexpr int FOOTER_HEIGHT = 40;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 template <typename Button>
 Button* small_button(const char* text) {
@@ -67,7 +66,7 @@ QWidget* MenuScreen::build_list_page() {
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(0);
     auto* title = new TitleLabel(QStringLiteral("Zápasy"));
-    title->setFixedHeight(TITLE_HEIGHT);
+    title->setFixedHeight(LIST_TITLE_HEIGHT);
     titles->addWidget(title);
     accounts_line_ = new CaptionLabel;
     accounts_line_->set_bold(false);
@@ -88,9 +87,9 @@ QWidget* MenuScreen::build_list_page() {
     header_widget->setFixedHeight(HEADER_ROW_HEIGHT);
     column->addWidget(header_widget);
 
-    status_ = new StatusLabel(q(flow_.status()));
+    status_ = new StatusLabel(qs(flow_.status()));
     status_->set_elide(true);
-    status_->setFixedHeight(STATUS_HEIGHT);
+    status_->setFixedHeight(LIST_STATUS_HEIGHT);
     column->addWidget(status_);
 
     list_ = new MatchList;
@@ -140,8 +139,8 @@ QString MenuScreen::accounts_text() const { return accounts_line_->text(); }
 QString MenuScreen::season_text() const { return season_chip_->text(); }
 
 void MenuScreen::show_header() {
-    accounts_line_->set_text(q(flow_.accounts_line()));
-    season_chip_->set_text(q(flow_.season_name()));
+    accounts_line_->set_text(qs(flow_.accounts_line()));
+    season_chip_->set_text(qs(flow_.season_name()));
 }
 
 void MenuScreen::show_matches() {
@@ -203,11 +202,11 @@ QWidget* MenuScreen::build_stand_in_live_page(const std::shared_ptr<const MatchD
     column->setSpacing(Theme::SPACE_SM);
     std::optional<long long> club;
     if (auto user = deps_.context.session().user()) club = active_club_id(*user);
-    auto* title = new TitleLabel(q(live_header(detail.get(), club).title));
+    auto* title = new TitleLabel(qs(live_header(detail.get(), club).title));
     title->set_elide(true);
     column->addWidget(title);
     if (detail) {
-        auto* meta = new StatusLabel(q(live_meta_line(detail->match)));
+        auto* meta = new StatusLabel(qs(live_meta_line(detail->match)));
         column->addWidget(meta);
     }
     column->addStretch(1);

@@ -12,17 +12,16 @@
 #include "ui/screen_header.hpp"
 #include "ui/text_input.hpp"
 #include "ui/theme.hpp"
+#include "ui/qt_text.hpp"
 
 namespace zbl::ui {
 
 namespace {
 
-constexpr int STATUS_HEIGHT = 22;
+constexpr int FORM_STATUS_HEIGHT = 22;
 constexpr int BROWSE_WIDTH = 100;
 constexpr int UPDATE_URL_HEIGHT = 40;
 constexpr const char* FOLDER_DIALOG_TITLE = "Složka Kolvar (vyst_a / vyst_b / hraci.dtb)";
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 Card* settings_card(QVBoxLayout* into, const char* caption) {
     auto* card = new Card;
@@ -55,9 +54,9 @@ SettingsScreen::SettingsScreen(ScreenDeps deps, SettingsFlowOptions options, QWi
     body->setContentsMargins(Theme::SPACE_LG, Theme::SPACE_MD, Theme::SPACE_LG, Theme::SPACE_MD);
     body->setSpacing(Theme::SPACE_MD);
     outer->addLayout(body, 1);
-    status_ = new StatusLabel(q(version_line()));
+    status_ = new StatusLabel(qs(version_line()));
     status_->set_elide(true);
-    status_->setFixedHeight(STATUS_HEIGHT);
+    status_->setFixedHeight(FORM_STATUS_HEIGHT);
     body->addWidget(status_);
 
     auto* scroll = new ScrollArea;
@@ -78,7 +77,7 @@ SettingsScreen::SettingsScreen(ScreenDeps deps, SettingsFlowOptions options, QWi
     folder_row->addWidget(browse_);
     folder_card->box()->addLayout(folder_row);
     interval_ = secondary_line("");
-    interval_->set_text(q(interval_line(std::nullopt)));
+    interval_->set_text(qs(interval_line(std::nullopt)));
     folder_card->box()->addWidget(interval_);
 
     Card* accounts_card = settings_card(cards, "ÚČTY");
@@ -87,13 +86,13 @@ SettingsScreen::SettingsScreen(ScreenDeps deps, SettingsFlowOptions options, QWi
     accounts_card->box()->addWidget(all_accounts_);
 
     Card* start_card = settings_card(cards, "SPUŠTĚNÍ");
-    autostart_ = new SettingsCheckRow(q(flow_.autostart_row_text()), false);
+    autostart_ = new SettingsCheckRow(qs(flow_.autostart_row_text()), false);
     autostart_->setEnabled(flow_.autostart_available());
     start_card->box()->addWidget(autostart_);
 
     Card* updates_card = settings_card(cards, "AKTUALIZACE");
     updates_card->box()->addWidget(secondary_line("Zdroj aktualizací (nelze měnit)"));
-    update_url_ = new Label(q(flow_.update_url()), Theme::FONT_CAPTION, color(Theme::TEXT_PRIMARY), false,
+    update_url_ = new Label(qs(flow_.update_url()), Theme::FONT_CAPTION, color(Theme::TEXT_PRIMARY), false,
                             Qt::AlignLeft | Qt::AlignVCenter);
     update_url_->set_elide(true);
     update_url_->setFixedHeight(UPDATE_URL_HEIGHT);
@@ -120,9 +119,9 @@ void SettingsScreen::on_enter() { show_form(flow_.enter()); }
 void SettingsScreen::refresh() { show_form(flow_.stored_form()); }
 
 void SettingsScreen::show_form(const SettingsForm& stored) {
-    folder_->setText(q(stored.csv_directory));
-    interval_->set_text(q(flow_.interval_text()));
-    update_url_->set_text(q(flow_.update_url()));
+    folder_->setText(qs(stored.csv_directory));
+    interval_->set_text(qs(flow_.interval_text()));
+    update_url_->set_text(qs(flow_.update_url()));
     autostart_->set_active(stored.autostart);
     updates_->set_active(stored.check_updates_on_start);
     all_accounts_->set_active(stored.load_all_accounts);
