@@ -154,6 +154,7 @@ TEST(SentBody, WrittenTextIsTheBytesOfTheBuiltBody) {
     const Entries played = {{4101, {{1, 90, 40, 1}, {2, 0, 0, 0}}}, {7, {}}, {4102, {{3, 0, 0, 2}}}};
     const Entries zeros = {{0, {{0, 0, 0, 0}}}, {-3, {{4, -1, 0, 9}}}, {9'007'199'254'740'993LL, {{2, 1, 2, 3}}}};
     const Entries no_lanes = {{5, {}}, {6, {}}};
+    const Entries none;  // a side is a view: its entries must outlive the table
     // A stored side as the server hands it back: a substitute, non-ASCII and escapes that JSON needs.
     const Json server = results_response_to_payload(Json::parse(R"({"items":[
       {"isHome":false,"playerResults":[
@@ -172,7 +173,7 @@ TEST(SentBody, WrittenTextIsTheBytesOfTheBuiltBody) {
         ResultsSide home, away;
     };
     const Case cases[] = {
-        {"both sides empty", ResultsSide::of(Entries{}), ResultsSide::of(Entries{})},
+        {"both sides empty", ResultsSide::of(none), ResultsSide::of(none)},
         {"entries without lanes", ResultsSide::of(no_lanes), ResultsSide::of(no_lanes)},
         {"both sides played", ResultsSide::of(played), ResultsSide::of(zeros)},
         {"home only", ResultsSide::of(played), ResultsSide::of(empty)},
