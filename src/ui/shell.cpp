@@ -20,7 +20,7 @@ Shell::Shell(ShellOptions options)
     register_kit_fonts();
     if (options.forbid_ui_thread_requests) context_.session().client().forbid_requests_on_this_thread();
     if (options.forbid_ui_thread_store_work) {
-        context_.account_store().forbid_slow_work_on_this_thread(false);
+        context_.account_store().forbid_slow_work_on_this_thread();
         context_.settings_store().forbid_writes_on_this_thread();
     }
     port_->log_in_background(runner_, clock_);
