@@ -15,7 +15,7 @@
 #include "base/json.hpp"
 #include "live/csv_reader.hpp"
 #include "models/match_detail.hpp"
-#include "services/results_payload.hpp"
+#include "live/results_payload.hpp"
 
 namespace zbl {
 

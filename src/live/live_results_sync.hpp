@@ -17,7 +17,7 @@
 #include "config/config.hpp"
 #include "base/json.hpp"
 #include "base/wall_clock.hpp"
-#include "services/results_payload.hpp"
+#include "live/results_payload.hpp"
 
 namespace zbl {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "services/results_payload.hpp"
+#include "live/results_payload.hpp"
 
 namespace zbl {
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
-#include "services/results_payload.hpp"
+#include "live/results_payload.hpp"
 #include "presentation/payload_format.hpp"
 
 namespace zbl {

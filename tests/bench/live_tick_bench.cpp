@@ -15,7 +15,7 @@
 #include "live/csv_live_sync_controller.hpp"
 #include "live/csv_scan.hpp"
 #include "live/live_tick.hpp"
-#include "services/results_payload.hpp"
+#include "live/results_payload.hpp"
 #include "base/text.hpp"
 #include "support/test_support.hpp"
 

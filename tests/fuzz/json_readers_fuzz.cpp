@@ -13,7 +13,7 @@
 #include "services/lineup_candidates.hpp"
 #include "services/match_detail_assembly.hpp"
 #include "services/match_results_reader.hpp"
-#include "services/results_payload.hpp"
+#include "live/results_payload.hpp"
 #include "services/role_rules.hpp"
 
 namespace {

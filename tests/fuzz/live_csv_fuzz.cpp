@@ -10,7 +10,7 @@
 #include "live/csv_mapping.hpp"
 #include "live/csv_reader.hpp"
 #include "live/text_encoding.hpp"
-#include "services/results_payload.hpp"
+#include "live/results_payload.hpp"
 
 namespace {
 

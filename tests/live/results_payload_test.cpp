@@ -1,4 +1,4 @@
-#include "services/results_payload.hpp"
+#include "live/results_payload.hpp"
 
 #include <gtest/gtest.h>
 
