@@ -6,18 +6,23 @@
 
 namespace zbl {
 
-AppCore::AppCore(AppContext& context, UiPort& ui, PageOpener open_page)
+AppCore::AppCore(AppContext& context, UiPort& ui, AppCoreOptions options)
     : context_(context),
       ui_(ui),
+      logos_(std::make_unique<LogoCache>(std::move(options.logos))),
       role_step_(context, ui),
       auto_sign_in_(context, ui, role_step_),
-      update_check_(context, ui, std::move(open_page)),
+      update_check_(context, ui, options.open_page),
       login_flow_(context, ui, role_step_),
-      accounts_flow_(context, ui, role_step_, login_flow_) {}
+      accounts_flow_(context, ui, role_step_, login_flow_),
+      live_mode_flow_(context, ui, std::move(options.journal_folder)),
+      dashboard_flow_(context, ui),
+      settings_flow_(context, ui, std::move(options.settings)) {}
 
 AppCore::~AppCore() {
     context_.clock().cancel(sign_in_timer_);
     context_.clock().cancel(update_timer_);
+    shutdown();
 }
 
 void AppCore::start() {
@@ -32,6 +37,13 @@ void AppCore::start() {
     }
     sign_in_timer_ = context_.clock().call_later(AUTO_SIGN_IN_DELAY_SEC, [this] { auto_sign_in_.run(); });
     update_timer_ = context_.clock().call_later(UPDATE_CHECK_DELAY_SEC, [this] { update_check_.run(); });
+}
+
+void AppCore::shutdown() {
+    if (shut_down_) return;
+    shut_down_ = true;
+    context_.stop_csv_sync();
+    logos_->shutdown();
 }
 
 }  // namespace zbl

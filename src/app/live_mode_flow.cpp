@@ -53,14 +53,40 @@ struct LiveModeFlow::UploadStart {
     std::optional<long long> club_id;
 };
 
-LiveModeFlow::LiveModeFlow(AppContext& context, UiPort& ui, LivePage& page, std::filesystem::path journal_folder)
+namespace {
+
+// Shows nothing: the page while no view is set.
+class NoLivePage : public LivePage {
+public:
+    void show_header(const LiveHeader&, const std::string&) override {}
+    void show_table(const std::vector<CsvDisplayRow>&) override {}
+    void show_status_area(const LiveStatusView&) override {}
+    void set_status_line(const std::string&) override {}
+    void open_log(const LiveLogContent&) override {}
+    void show_report_result(const std::string&) override {}
+    void live_mode_left() override {}
+    void show_sign_in_banner(const std::optional<std::string>&) override {}
+    void alert_user(const std::string&, const std::string&) override {}
+    void open_sign_in(const std::string&) override {}
+};
+
+LivePage& no_live_page() {
+    static NoLivePage page;
+    return page;
+}
+
+}  // namespace
+
+LiveModeFlow::LiveModeFlow(AppContext& context, UiPort& ui, std::filesystem::path journal_folder)
     : context_(context),
       ui_(ui),
-      page_(page),
+      page_(&no_live_page()),
       journal_folder_(std::move(journal_folder)),
       preview_(context.clock(), context.wall_clock()) {}
 
 LiveModeFlow::~LiveModeFlow() = default;
+
+void LiveModeFlow::set_view(LivePage* page) { page_ = page ? page : &no_live_page(); }
 
 void LiveModeFlow::enter(std::shared_ptr<const MatchDetail> detail) {
     hraci_task_.request_stop();
@@ -72,8 +98,8 @@ void LiveModeFlow::enter(std::shared_ptr<const MatchDetail> detail) {
 
     const auto user = context_.session().user();
     const std::optional<long long> own_club = user ? active_club_id(*user) : std::nullopt;
-    page_.show_header(live_header(detail_.get(), own_club), detail_ ? live_meta_line(detail_->match) : std::string());
-    page_.show_table(detail_ ? player_rows_from_detail(*detail_) : std::vector<CsvDisplayRow>{});
+    page_->show_header(live_header(detail_.get(), own_club), detail_ ? live_meta_line(detail_->match) : std::string());
+    page_->show_table(detail_ ? player_rows_from_detail(*detail_) : std::vector<CsvDisplayRow>{});
     write_hraci_dtb();
     read_csv_preview();
     refresh();
@@ -89,12 +115,12 @@ void LiveModeFlow::leave() {
     drop_pending_session();
     show_banner(false);
     mode_.reset();
-    page_.live_mode_left();
+    page_->live_mode_left();
 }
 
 void LiveModeFlow::refresh() {
     if (!active_) return;
-    page_.show_status_area(live_status_view(context_.csv_sync_controller()));
+    page_->show_status_area(live_status_view(context_.csv_sync_controller()));
 }
 
 bool LiveModeFlow::upload_running() {
@@ -165,7 +191,7 @@ void LiveModeFlow::start_upload(std::shared_ptr<const MatchDetail> detail, bool 
     if (!club_id)
         if (auto user = context_.session().user()) club_id = active_club_id(*user);
     starting_ = true;
-    page_.set_status_line(std::string(UPLOAD_STARTING_TEXT));
+    page_->set_status_line(std::string(UPLOAD_STARTING_TEXT));
     auto resolved = std::make_shared<std::string>(account_id.value_or(""));
     BrowseService& browse = context_.browse_service();
     AccountStore& store = context_.account_store();
@@ -212,7 +238,7 @@ void LiveModeFlow::upload_signed_in(long long match_id, UploadStart start) {
         clock.post([this, mode, mapped = std::move(mapped)] {
             if (mode.expired() || !active_) return;
             table_from_csv_ = true;
-            page_.show_table(mapped);
+            page_->show_table(mapped);
         });
     };
     callbacks.on_payload = [this, alive](const TickOutcome& outcome) {
@@ -246,23 +272,23 @@ void LiveModeFlow::upload_start_failed(const std::exception_ptr& failure) {
     } catch (const AuthenticationError& e) {
         // No controller that could only fail: the user signs in first.
         zbl_log("odesílání: přihlášení účtu zápasu selhalo: {0}", e.what());
-        page_.set_status_line(e.what());
+        page_->set_status_line(e.what());
         show_banner(true);
-        page_.open_sign_in(upload_account_id_);
+        page_->open_sign_in(upload_account_id_);
         return;
     } catch (...) {
     }
     // The worker has written the failure to the console log already.
     const UserError shown = format_user_error(failure, "csv_sync_start");
-    page_.set_status_line(fmt::format(UPLOAD_START_FAILED_TEXT, shown.message));
+    page_->set_status_line(fmt::format(UPLOAD_START_FAILED_TEXT, shown.message));
 }
 
 void LiveModeFlow::on_controller_status(LiveStatusKind kind, const std::string& message) {
     if (kind == LiveStatusKind::sign_in_needed) {
         // The refresh leaves a stopped upload's status line alone; this one must be seen.
-        page_.set_status_line(message);
+        page_->set_status_line(message);
         show_banner(true);
-        page_.alert_user(std::string(SIGN_IN_LOST_TITLE), std::string(SIGN_IN_LOST_TEXT));
+        page_->alert_user(std::string(SIGN_IN_LOST_TITLE), std::string(SIGN_IN_LOST_TEXT));
     } else if (kind == LiveStatusKind::signed_in || kind == LiveStatusKind::started) {
         show_banner(false);
     }
@@ -272,7 +298,7 @@ void LiveModeFlow::on_controller_status(LiveStatusKind kind, const std::string& 
 void LiveModeFlow::show_banner(bool shown) {
     if (shown == banner_shown_) return;
     banner_shown_ = shown;
-    page_.show_sign_in_banner(shown ? std::optional<std::string>(std::string(SIGN_IN_LOST_TEXT)) : std::nullopt);
+    page_->show_sign_in_banner(shown ? std::optional<std::string>(std::string(SIGN_IN_LOST_TEXT)) : std::nullopt);
 }
 
 // The session's own lock orders the sign-out after a sign-in still under way, so the service is
@@ -284,12 +310,12 @@ void LiveModeFlow::drop_pending_session() {
     pending_session_.reset();
 }
 
-void LiveModeFlow::sign_in_again() { page_.open_sign_in(upload_account_id_); }
+void LiveModeFlow::sign_in_again() { page_->open_sign_in(upload_account_id_); }
 
 void LiveModeFlow::write_hraci_dtb() {
     const std::string folder = csv_directory();
     if (folder.empty()) {
-        page_.set_status_line(std::string(HRACI_NO_FOLDER_TEXT));
+        page_->set_status_line(std::string(HRACI_NO_FOLDER_TEXT));
         return;
     }
     std::shared_ptr<const MatchDetail> original = detail_;
@@ -324,16 +350,16 @@ void LiveModeFlow::write_hraci_dtb() {
                 detail_ = out.simulated;
                 context_.set_dashboard_detail(detail_);
                 preview_.set_detail(detail_);
-                if (!table_from_csv_) page_.show_table(player_rows_from_detail(*detail_));
+                if (!table_from_csv_) page_->show_table(player_rows_from_detail(*detail_));
             }
             if (out.written)
-                page_.set_status_line(hraci_export_ok_text(out.written->home_count, out.written->away_count,
-                                                           path_to_utf8(out.written->path)));
+                page_->set_status_line(hraci_export_ok_text(out.written->home_count, out.written->away_count,
+                                                            path_to_utf8(out.written->path)));
             else if (!out.error.empty())
-                page_.set_status_line(hraci_export_failed_text(out.error));
+                page_->set_status_line(hraci_export_failed_text(out.error));
         },
         [this](std::exception_ptr failure) {
-            if (active_) page_.set_status_line(hraci_export_failed_text(failure_text(failure)));
+            if (active_) page_->set_status_line(hraci_export_failed_text(failure_text(failure)));
         });
 }
 
@@ -350,9 +376,9 @@ void LiveModeFlow::read_csv_preview() {
             const CsvPreviewView view = csv_preview_view(display);
             if (view.table) {
                 table_from_csv_ = true;
-                page_.show_table(*view.table);
+                page_->show_table(*view.table);
             }
-            if (view.status) page_.set_status_line(*view.status);
+            if (view.status) page_->set_status_line(*view.status);
         },
         [this, &wall](std::exception_ptr failure) {
             if (!active_) return;
@@ -360,11 +386,11 @@ void LiveModeFlow::read_csv_preview() {
                 std::rethrow_exception(failure);
             } catch (const CsvReadError& e) {
                 log_error("CSV čtení", failure, std::nullopt, "live_csv_poll", wall);
-                page_.set_status_line(csv_read_error_text(e));
+                page_->set_status_line(csv_read_error_text(e));
             } catch (...) {
                 const UserError shown = format_user_error(failure, "live_csv_poll");
                 log_error("Live CSV", failure, shown.technical, "live_csv_poll", wall);
-                page_.set_status_line(shown.message);
+                page_->set_status_line(shown.message);
             }
         });
 }
@@ -374,7 +400,7 @@ void LiveModeFlow::show_log() {
     content.log_text = log_window_text(context_.csv_sync_controller());
     content.match_id = journal_match_id();
     if (content.match_id.empty()) {
-        page_.open_log(content);
+        page_->open_log(content);
         return;
     }
     run_in_background(
@@ -382,25 +408,25 @@ void LiveModeFlow::show_log() {
         [id = content.match_id, folder = journal_folder_] { return read_journal(id, folder); },
         [this, content](std::vector<JournalRecord> records) mutable {
             content.journal = std::move(records);
-            page_.open_log(content);
+            page_->open_log(content);
         },
-        [this, content](std::exception_ptr) { page_.open_log(content); });
+        [this, content](std::exception_ptr) { page_->open_log(content); });
 }
 
 void LiveModeFlow::save_journal_report(const std::filesystem::path& folder) {
     const std::string id = journal_match_id();
     if (id.empty()) {
-        page_.show_report_result(fmt::format(REPORT_FAILED_TEXT, UPLOAD_NO_MATCH_TEXT));
+        page_->show_report_result(fmt::format(REPORT_FAILED_TEXT, UPLOAD_NO_MATCH_TEXT));
         return;
     }
     run_in_background(
         context_.runner(), context_.clock(), mode_.token(),
         [id, folder, journal = journal_folder_] { return export_journal_report(id, folder, journal); },
         [this](std::filesystem::path written) {
-            page_.show_report_result(fmt::format(REPORT_SAVED_TEXT, path_to_utf8(written)));
+            page_->show_report_result(fmt::format(REPORT_SAVED_TEXT, path_to_utf8(written)));
         },
         [this](std::exception_ptr failure) {
-            page_.show_report_result(fmt::format(REPORT_FAILED_TEXT, failure_text(failure)));
+            page_->show_report_result(fmt::format(REPORT_FAILED_TEXT, failure_text(failure)));
         });
 }
 

@@ -61,11 +61,14 @@ inline constexpr std::string_view REPORT_FAILED_TEXT = "Zprávu nelze uložit: {
 
 class LiveModeFlow {
 public:
-    // `context`, `ui` and `page` must outlive the flow. `journal_folder` empty: the data folder's.
-    LiveModeFlow(AppContext& context, UiPort& ui, LivePage& page, std::filesystem::path journal_folder = {});
+    // `context` and `ui` must outlive the flow. `journal_folder` empty: the data folder's.
+    LiveModeFlow(AppContext& context, UiPort& ui, std::filesystem::path journal_folder = {});
     ~LiveModeFlow();
     LiveModeFlow(const LiveModeFlow&) = delete;
     LiveModeFlow& operator=(const LiveModeFlow&) = delete;
+
+    // May be null (nothing is shown); must outlive the flow or be unset first.
+    void set_view(LivePage* page);
 
     // Enters the live mode with a loaded detail (also kept as the context's dashboard detail).
     void enter(std::shared_ptr<const MatchDetail> detail);
@@ -111,7 +114,7 @@ private:
 
     AppContext& context_;
     UiPort& ui_;
-    LivePage& page_;
+    LivePage* page_;
     std::filesystem::path journal_folder_;
     UploadPreviewMonitor preview_;
     std::shared_ptr<const MatchDetail> detail_;

@@ -10,13 +10,23 @@
 
 namespace zbl::ui {
 
+namespace {
+
+AppCoreOptions core_options(ShellOptions& options) {
+    AppCoreOptions core;
+    core.open_page = std::move(options.open_page);
+    core.logos = std::move(options.logos);
+    return core;
+}
+
+}  // namespace
+
 Shell::Shell(ShellOptions options)
     : context_(clock_, runner_, std::move(options.context)),
-      logos_(std::make_unique<LogoCache>(std::move(options.logos))),
-      logo_support_(std::make_unique<LogoSupport>(clock_, *logos_)),
       window_(std::make_unique<AppWindow>()),
       port_(std::make_unique<QtUiPort>(*window_)),
-      core_(std::make_unique<AppCore>(context_, *port_, std::move(options.open_page))) {
+      core_(std::make_unique<AppCore>(context_, *port_, core_options(options))),
+      logo_support_(std::make_unique<LogoSupport>(clock_, core_->logos())) {
     register_kit_fonts();
     if (options.forbid_ui_thread_requests) context_.session().client().forbid_requests_on_this_thread();
     if (options.forbid_ui_thread_store_work) {
@@ -45,11 +55,12 @@ Shell::Shell(ShellOptions options)
 Shell::~Shell() {
     set_edge_failure_handler(std::move(previous_edge_handler_));
     shutdown();
-    // The screens go first, while the core they were built with is still there.
+    // The screens go first, while the core they were built with is still there, then the logos'
+    // Qt side, then the core with its cache.
     window_.reset();
+    logo_support_.reset();
     core_.reset();
     port_.reset();
-    logo_support_.reset();
 }
 
 void Shell::start() {
@@ -67,7 +78,7 @@ void Shell::shutdown() {
     // A stop ends a running transfer within about a second; the gates close with it, so nothing
     // calls back into the window from here on.
     runner_.shutdown();
-    logos_->shutdown();
+    core_->shutdown();
 }
 
 }  // namespace zbl::ui

@@ -1,6 +1,7 @@
 #pragma once
 // What runs around the screens: the UI clock and the background runner, the shared context, the
-// logo cache with its Qt side, the window with its screens, the window's UI interface and the application core's flows.
+// window with its screens, the window's UI interface, the application core (its flows and the logo
+// cache) and the logo cache's Qt side.
 // `start` shows the window and schedules the start-up timers; `shutdown` (also run by the destructor) stops the live
 // upload, asks every background task to stop and waits only for those that do not answer. No task's callback runs after
 // that. While it lives, a failure caught at the edge between Qt and the core shows the error box
@@ -62,17 +63,16 @@ public:
     QtUiPort& ui() { return *port_; }
     BackgroundRunner& runner() { return runner_; }
     QtUiClock& clock() { return clock_; }
-    LogoCache& logos() { return *logos_; }
+    LogoCache& logos() { return core_->logos(); }
 
 private:
     QtUiClock clock_;
     ThreadRunner runner_;  // after the clock: its workers post into it until joined
     AppContext context_;
-    std::unique_ptr<LogoCache> logos_;
-    std::unique_ptr<LogoSupport> logo_support_;  // before the window: every TeamLogo uses it
     std::unique_ptr<AppWindow> window_;
     std::unique_ptr<QtUiPort> port_;
     std::unique_ptr<AppCore> core_;
+    std::unique_ptr<LogoSupport> logo_support_;  // before the screens: every TeamLogo uses it
     EdgeFailureHandler previous_edge_handler_;
     bool shut_down_ = false;
 };

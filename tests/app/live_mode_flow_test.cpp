@@ -93,6 +93,7 @@ std::vector<long long> lineup_ids(const std::optional<TeamSideResult>& side) {
 class LiveModeFlowTest : public AppFlowTest {
 protected:
     LiveModeFlowTest() {
+        flow.set_view(&page);
         // The upload signs in on its own session as the match's account: here the active one.
         karel = context.account_store().add(KAREL, KAREL_PASSWORD, std::string("Karel"))["id"].get<std::string>();
         context.account_store().set_active(karel);
@@ -163,7 +164,7 @@ protected:
     fs::path console = dir / "kolvar";
     fs::path journal = dir / "journal";  // this suite's own, so other suites' pushes never show
     RecordingPage page;
-    LiveModeFlow flow{context, ui, page, journal};
+    LiveModeFlow flow{context, ui, journal};
 };
 
 TEST_F(LiveModeFlowTest, EnteringShowsTheMatchWritesHraciDtbAndOpensThePreview) {

@@ -40,7 +40,10 @@ public:
 
 class ScreenTest : public testing::Test {
 protected:
-    ScreenTest() : context(clock, runner, options()) {}
+    // `core_options` makes the core's options once the stand-in runs.
+    using CoreOptions = std::function<AppCoreOptions(stub::StubServer&)>;
+    explicit ScreenTest(const CoreOptions& core_options = {})
+        : context(clock, runner, options()), core(context, ui, core_options ? core_options(stub) : AppCoreOptions{}) {}
 
     AppContextOptions options() {
         AppContextOptions o;
@@ -76,7 +79,7 @@ protected:
     ThreadRunner runner;
     AppContext context;
     ScreensUi ui;
-    AppCore core{context, ui};
+    AppCore core;
 };
 
 inline constexpr const char* JAN = "spravce@sokol-husovice.cz";

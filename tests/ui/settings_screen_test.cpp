@@ -30,16 +30,19 @@ void press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton); }
 
 class SettingsScreenTest : public ScreenTest {
 protected:
-    SettingsScreenTest() {
+    SettingsScreenTest()
+        : ScreenTest([](stub::StubServer& stub) {
+              AppCoreOptions options;
+              options.settings.can_autostart = [] { return false; };
+              options.settings.built_in_update_url = stub.root_url("/pinotek/version.json");
+              return options;
+          }) {
         // Czech letters and blanks on the way to the console's folder.
         console = dir / "Kuželky Žďár" / "výsledky 2026";
         std::filesystem::create_directories(console / "starší dumpy");
         write_file(console / "vyst_a.csv", "");
         window = make_window();
-        SettingsFlowOptions options;
-        options.can_autostart = [] { return false; };
-        options.built_in_update_url = stub.root_url("/pinotek/version.json");
-        screen = new SettingsScreen(deps(), std::move(options), window.get());
+        screen = new SettingsScreen(deps(), window.get());
         screen->resize(window->size());
         screen->show();
         ui.targets[Screen::settings] = screen;

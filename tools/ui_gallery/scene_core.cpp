@@ -56,7 +56,8 @@ public:
     std::atomic<double> fixed_{0};
 };
 
-SceneCore::SceneCore(QWidget& window, const Fixture& fixture) : QObject(&window), window_(window) {
+SceneCore::SceneCore(QWidget& window, const Fixture& fixture, AppCoreOptions core_options)
+    : QObject(&window), window_(window) {
     Json data = stub::default_fixture();
     logos_ = std::make_unique<stub::StubServer>();
     if (fixture) fixture(data, *logos_);
@@ -73,7 +74,7 @@ SceneCore::SceneCore(QWidget& window, const Fixture& fixture) : QObject(&window)
     options.wall_clock = wall_clock_.get();
     context_ = std::make_unique<AppContext>(*clock_, *runner_, std::move(options));
     ui_ = std::make_unique<WindowUi>(window);
-    core_ = std::make_unique<AppCore>(*context_, *ui_);
+    core_ = std::make_unique<AppCore>(*context_, *ui_, std::move(core_options));
 }
 
 SceneCore::~SceneCore() {

@@ -30,7 +30,7 @@ public:
     // `fixture` may change the stand-in's data before it starts, e.g. point clubs at logos it
     // puts on `logos`, a second stand-in that serves only files.
     using Fixture = std::function<void(Json& data, stub::StubServer& logos)>;
-    explicit SceneCore(QWidget& window, const Fixture& fixture = {});
+    explicit SceneCore(QWidget& window, const Fixture& fixture = {}, AppCoreOptions core_options = {});
     ~SceneCore() override;
 
     stub::StubServer& stub() { return *stub_; }

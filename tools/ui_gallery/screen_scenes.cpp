@@ -27,10 +27,15 @@ std::filesystem::path console_folder(const QTemporaryDir& root) {
     return base / "Kolvar výsledky";
 }
 
+// The core of a settings scene: the built-in update address as the release has it.
+SceneCore* settings_core(QWidget& window) {
+    AppCoreOptions options;
+    options.settings.built_in_update_url = "https://www.tavrix.cz/pinotek/version.json";
+    return new SceneCore(window, {}, std::move(options));
+}
+
 SettingsScreen* settings_screen(QWidget& window, SceneCore& core) {
-    SettingsFlowOptions options;
-    options.built_in_update_url = "https://www.tavrix.cz/pinotek/version.json";
-    auto* screen = new SettingsScreen(core.deps(), std::move(options));
+    auto* screen = new SettingsScreen(core.deps());
     core.add_screen(Screen::settings, screen);
     window.layout()->activate();
     return screen;
@@ -40,14 +45,14 @@ SettingsScreen* settings_screen(QWidget& window, SceneCore& core) {
 
 void add_screen_scenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("screen_settings"), [](QWidget& window) {
-        auto* core = new SceneCore(window);
+        auto* core = settings_core(window);
         const auto folder = console_folder(core->folder());
         core->context().settings_store().update(
             {{"csv_directory", folder.string()}, {"csv_poll_interval_sec", 2.5}, {"autostart", false}});
         settings_screen(window, *core)->on_enter();
     });
     registry.add(QStringLiteral("folder_chooser"), [](QWidget& window) {
-        auto* core = new SceneCore(window);
+        auto* core = settings_core(window);
         const auto folder = console_folder(core->folder());
         core->context().settings_store().set("csv_directory", (folder / "vyst_a.csv").string());
         SettingsScreen* screen = settings_screen(window, *core);

@@ -28,7 +28,7 @@ constexpr int SCORE_WIDTH = 100;
 }  // namespace
 
 LiveView::LiveView(ScreenDeps deps, QWidget* parent)
-    : QWidget(parent), deps_(deps), flow_(deps.context, deps.ui, *this), preview_window_(this, flow_.preview()) {
+    : QWidget(parent), deps_(deps), flow_(deps.core.live_mode_flow()), preview_window_(this, flow_.preview()) {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(Theme::SPACE_MD, Theme::SPACE_SM, Theme::SPACE_MD, Theme::SPACE_SM);
     box->setSpacing(Theme::SPACE_SM);
@@ -131,9 +131,10 @@ LiveView::LiveView(ScreenDeps deps, QWidget* parent)
     rebuild_table(player_table_lines({}));
     // The page's first control for the keyboard: switching the upload on.
     setFocusProxy(send_);
+    flow_.set_view(this);
 }
 
-LiveView::~LiveView() = default;
+LiveView::~LiveView() { flow_.set_view(nullptr); }
 
 void LiveView::enter_live_mode(std::shared_ptr<const MatchDetail> detail) {
     status_->set_text({});

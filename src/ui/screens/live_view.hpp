@@ -85,7 +85,7 @@ private:
     void rebuild_table(const std::vector<LiveTableLine>& lines);
 
     ScreenDeps deps_;
-    LiveModeFlow flow_;
+    LiveModeFlow& flow_;
     UploadPreviewWindow preview_window_;
     QPointer<LiveLogWindow> log_window_;
 

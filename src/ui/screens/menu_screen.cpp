@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "app/app_core.hpp"
 #include "presentation/live_view.hpp"
 #include "services/role_rules.hpp"
 #include "ui/buttons.hpp"
@@ -39,7 +40,7 @@ Button* small_button(const char* text) {
 }  // namespace
 
 MenuScreen::MenuScreen(ScreenDeps deps, QWidget* parent)
-    : ScreenBase(QString::fromLatin1(NAME), parent), deps_(deps), flow_(deps.context, deps.ui) {
+    : ScreenBase(QString::fromLatin1(NAME), parent), deps_(deps), flow_(deps.core.dashboard_flow()) {
     apply_screen_background(this);
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(Theme::SPACE_MD, Theme::SPACE_SM, Theme::SPACE_MD, Theme::SPACE_SM);

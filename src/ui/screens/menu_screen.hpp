@@ -88,7 +88,7 @@ private:
     QPixmap list_logo(const QString& url);
 
     ScreenDeps deps_;
-    DashboardFlow flow_;
+    DashboardFlow& flow_;
     QStackedWidget* pages_;
     QWidget* list_page_ = nullptr;
     QPointer<QWidget> live_page_;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/app_core.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
 #include "ui/folder_picker.hpp"
@@ -41,8 +42,8 @@ Label* secondary_line(const char* text) {
 
 }  // namespace
 
-SettingsScreen::SettingsScreen(ScreenDeps deps, SettingsFlowOptions options, QWidget* parent)
-    : ScreenBase(QString::fromLatin1(NAME), parent), flow_(deps.context, deps.ui, std::move(options)) {
+SettingsScreen::SettingsScreen(ScreenDeps deps, QWidget* parent)
+    : ScreenBase(QString::fromLatin1(NAME), parent), flow_(deps.core.settings_flow()) {
     apply_screen_background(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -22,7 +22,7 @@ class SettingsScreen : public ScreenBase {
 public:
     static constexpr const char* NAME = "settings";
 
-    explicit SettingsScreen(ScreenDeps deps, SettingsFlowOptions options = {}, QWidget* parent = nullptr);
+    explicit SettingsScreen(ScreenDeps deps, QWidget* parent = nullptr);
 
     void on_enter() override;
     // Shows the form as stored (after a save that could not be written).
@@ -54,7 +54,7 @@ public:
     PrimaryButton* save_button() const { return save_; }
 
 private:
-    SettingsFlow flow_;
+    SettingsFlow& flow_;
     StatusLabel* status_;
     StyledTextInput* folder_;
     SecondaryButton* browse_;
