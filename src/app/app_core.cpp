@@ -17,7 +17,12 @@ AppCore::AppCore(AppContext& context, UiPort& ui, AppCoreOptions options)
       accounts_flow_(context, ui, role_step_, login_flow_),
       live_mode_flow_(context, ui, std::move(options.journal_folder)),
       dashboard_flow_(context, ui),
-      settings_flow_(context, ui, std::move(options.settings)) {}
+      settings_flow_(context, ui, std::move(options.settings)) {
+    // An opened match goes from the dashboard to the live mode and back here, not between screens.
+    dashboard_flow_.set_live_mode(&live_mode_flow_);
+    live_mode_flow_.set_dashboard(&dashboard_flow_);
+    live_mode_flow_.set_accounts(&accounts_flow_);
+}
 
 AppCore::~AppCore() {
     context_.clock().cancel(sign_in_timer_);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "async/run_in_background.hpp"
+#include "app/live_mode_flow.hpp"
 #include "base/console_log.hpp"
 #include "presentation/match_opening.hpp"
 #include "services/role_rules.hpp"
@@ -70,8 +71,8 @@ void DashboardFlow::enter() {
     if (mode_ == DashboardMode::list) {
         refresh_accounts_line();
         load_matches();
-    } else if (view_) {
-        view_->refresh_live();
+    } else if (live_) {
+        live_->refresh();
     }
     start_tick();
 }
@@ -81,7 +82,7 @@ void DashboardFlow::leave() { stop_tick(); }
 void DashboardFlow::start_tick() {
     stop_tick();
     tick_timer_ = context_.clock().call_every(DASHBOARD_TICK_SEC, [this] {
-        if (mode_ == DashboardMode::live && view_) view_->refresh_live();
+        if (mode_ == DashboardMode::live && live_) live_->refresh();
     });
 }
 
@@ -220,7 +221,8 @@ void DashboardFlow::start_opening(const Match& match) {
             detail_ = detail;
             context_.set_dashboard_detail(detail);
             mode_ = DashboardMode::live;
-            if (view_) view_->show_live(std::move(detail));
+            if (view_) view_->show_live();
+            if (live_) live_->enter(std::move(detail));
         },
         [this](const std::exception_ptr& failure) {
             set_busy(false);
@@ -235,6 +237,7 @@ void DashboardFlow::start_opening(const Match& match) {
 
 void DashboardFlow::back_to_list() {
     mode_ = DashboardMode::list;
+    if (view_) view_->show_list();
     refresh_accounts_line();
     load_matches();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The dashboard's flows, for the menu screen to display: the match list of one or all stored
-// accounts (only the latest load is drawn), opening a match under its account and club, the
-// sign-out that always ends on the accounts screen, the mode and the 0.5 s UI tick.
+// accounts (only the latest load is drawn), opening a match under its account and club and
+// handing it to the live mode, the sign-out that always ends on the accounts screen, the mode and
+// the 0.5 s UI tick, which refreshes the live mode while it is shown.
 //
 // Thread rules: every member is called on the UI thread; loads, the opening and the sign-out run
 // on workers, and their answers come back on the UI thread through the context's clock.
@@ -24,6 +25,8 @@
 
 namespace zbl {
 
+class LiveModeFlow;
+
 inline constexpr double DASHBOARD_TICK_SEC = 0.5;
 
 enum class DashboardMode { list, live };
@@ -36,10 +39,11 @@ public:
     virtual void show_matches() = 0;
     // The accounts line or the season chip changed.
     virtual void show_header() = 0;
-    // A match's detail was loaded and the flow is in live mode now.
-    virtual void show_live(std::shared_ptr<const MatchDetail> detail) = 0;
-    // The UI tick, and entering the screen, in live mode: refresh the live status area.
-    virtual void refresh_live() = 0;
+    // A match's detail was loaded and the flow is in live mode now: the live page is shown
+    // (the live mode enters right after).
+    virtual void show_live() = 0;
+    // The live mode was left: the list page is shown again (its new load follows).
+    virtual void show_list() = 0;
     // A match's opening started or ended: "Obnovit" is offered only when `can_reload()`.
     virtual void busy_changed() = 0;
 };
@@ -54,6 +58,9 @@ public:
 
     // May be null (nothing is drawn); must outlive the flow or be unset first.
     void set_view(DashboardView* view) { view_ = view; }
+    // The live mode an opened match is handed to, refreshed by the tick while shown; may be null.
+    // Must outlive the flow or be unset first.
+    void set_live_mode(LiveModeFlow* live) { live_ = live; }
 
     // The screen became current: in list mode the accounts line and a new load, in live mode the
     // live status area; in both a fresh 0.5 s tick.
@@ -68,7 +75,7 @@ public:
     // A pressed row (an index into `matches()`). Ignored (false) while a match is being opened or
     // for an unknown index. Pressed during a load, the opening starts once the load has answered.
     bool open_match(size_t index);
-    // The live mode's "Zpět": list mode, the accounts line and a new load.
+    // The live mode was left ("Zpět"): list mode, the accounts line and a new load.
     void back_to_list();
     // "Odhlásit": stops the live upload, signs out on a worker and ends on the accounts screen.
     void sign_out();
@@ -112,6 +119,7 @@ private:
     AppContext& context_;
     UiPort& ui_;
     DashboardView* view_ = nullptr;
+    LiveModeFlow* live_ = nullptr;
     LifetimeGuard guard_;
 
     DashboardMode mode_ = DashboardMode::list;

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "app/accounts_flow.hpp"
+#include "app/dashboard_flow.hpp"
 #include "async/run_in_background.hpp"
 #include "base/console_log.hpp"
 #include "base/text.hpp"
@@ -67,7 +69,6 @@ public:
     void live_mode_left() override {}
     void show_sign_in_banner(const std::optional<std::string>&) override {}
     void alert_user(const std::string&, const std::string&) override {}
-    void open_sign_in(const std::string&) override {}
 };
 
 LivePage& no_live_page() {
@@ -116,6 +117,7 @@ void LiveModeFlow::leave() {
     show_banner(false);
     mode_.reset();
     page_->live_mode_left();
+    if (dashboard_) dashboard_->back_to_list();
 }
 
 void LiveModeFlow::refresh() {
@@ -274,7 +276,7 @@ void LiveModeFlow::upload_start_failed(const std::exception_ptr& failure) {
         zbl_log("odesílání: přihlášení účtu zápasu selhalo: {0}", e.what());
         page_->set_status_line(e.what());
         show_banner(true);
-        page_->open_sign_in(upload_account_id_);
+        open_sign_in();
         return;
     } catch (...) {
     }
@@ -310,7 +312,15 @@ void LiveModeFlow::drop_pending_session() {
     pending_session_.reset();
 }
 
-void LiveModeFlow::sign_in_again() { page_->open_sign_in(upload_account_id_); }
+void LiveModeFlow::sign_in_again() { open_sign_in(); }
+
+void LiveModeFlow::open_sign_in() {
+    if (!accounts_) return;
+    if (upload_account_id_.empty())
+        accounts_->add();
+    else
+        accounts_->edit(upload_account_id_);
+}
 
 void LiveModeFlow::write_hraci_dtb() {
     const std::string folder = csv_directory();

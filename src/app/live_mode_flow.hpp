@@ -25,6 +25,9 @@
 
 namespace zbl {
 
+class AccountsFlow;
+class DashboardFlow;
+
 // What the log window shows: the controller's last lines and this match's journal, newest first.
 struct LiveLogContent {
     std::string log_text;
@@ -36,6 +39,7 @@ struct LiveLogContent {
 class LivePage {
 public:
     virtual ~LivePage() = default;
+    // A match was entered: the page starts anew (no status line, the first countdown) with it.
     virtual void show_header(const LiveHeader& header, const std::string& meta) = 0;
     virtual void show_table(const std::vector<CsvDisplayRow>& rows) = 0;
     // The countdown and the send button; the status line too when the view carries one.
@@ -44,7 +48,7 @@ public:
     virtual void open_log(const LiveLogContent& content) = 0;
     // The answer to "save report": the written path, or why it failed.
     virtual void show_report_result(const std::string& text) = 0;
-    // The mode was left; the dashboard builds its list and loads it again.
+    // The mode was left (the dashboard's list follows): what belongs to the match closes.
     virtual void live_mode_left() = 0;
     // The banner that the upload stopped for want of a sign-in ("Přihlásit znovu" calls the
     // flow's `sign_in_again`); `text` none hides it.
@@ -52,8 +56,6 @@ public:
     // The same, for a user who is not looking: the taskbar entry flashes, and a tray message
     // appears when the window is minimised.
     virtual void alert_user(const std::string& title, const std::string& text) = 0;
-    // The sign-in form of the stored account `account_id` (empty: a new account).
-    virtual void open_sign_in(const std::string& account_id) = 0;
 };
 
 inline constexpr std::string_view REPORT_SAVED_TEXT = "Zpráva uložena: {0}";
@@ -69,17 +71,23 @@ public:
 
     // May be null (nothing is shown); must outlive the flow or be unset first.
     void set_view(LivePage* page);
+    // The dashboard told when the mode is left, and the accounts flow whose form signs in again;
+    // either may be null. Both must outlive the flow or be unset first.
+    void set_dashboard(DashboardFlow* dashboard) { dashboard_ = dashboard; }
+    void set_accounts(AccountsFlow* accounts) { accounts_ = accounts; }
 
     // Enters the live mode with a loaded detail (also kept as the context's dashboard detail).
     void enter(std::shared_ptr<const MatchDetail> detail);
-    // "Zpět": stops the upload, closes the preview, drops pending results, tells the page.
+    // "Zpět": stops the upload, closes the preview, drops pending results, tells the page, then
+    // the dashboard (its list again).
     void leave();
     bool active() const { return active_; }
 
     // The 0.5 s tick, the enter hook and every status change of the controller. List mode: nothing.
     void refresh();
     // The send button. Starting signs the upload's own session in as the match's account first
-    // (on a worker); without a stored password, or when it is refused, the sign-in form opens.
+    // (on a worker); without a stored password, or when it is refused, the account's sign-in form
+    // opens (the accounts flow's edit; a new account's form when none is stored).
     void toggle_upload();
     bool upload_starting() const { return starting_; }
     // The banner's "Přihlásit znovu".
@@ -107,6 +115,7 @@ private:
     void on_controller_status(LiveStatusKind kind, const std::string& message);
     void show_banner(bool shown);
     void drop_pending_session();
+    void open_sign_in();
     void write_hraci_dtb();
     void read_csv_preview();
     std::string csv_directory();
@@ -115,6 +124,8 @@ private:
     AppContext& context_;
     UiPort& ui_;
     LivePage* page_;
+    DashboardFlow* dashboard_ = nullptr;
+    AccountsFlow* accounts_ = nullptr;
     std::filesystem::path journal_folder_;
     UploadPreviewMonitor preview_;
     std::shared_ptr<const MatchDetail> detail_;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "app/dashboard_flow.hpp"
+#include "app/live_mode_flow.hpp"
 #include "app_fixture.hpp"
 #include <set>
 
@@ -20,22 +21,41 @@ class RecordingView : public DashboardView {
 public:
     void show_matches() override { events.push_back("matches"); }
     void show_header() override { events.push_back("header"); }
-    void show_live(std::shared_ptr<const MatchDetail> detail) override {
+    void show_live() override {
         events.push_back("live");
-        live.push_back(std::move(detail));
+        live.push_back(flow->detail());
     }
-    void refresh_live() override { events.push_back("refresh live"); }
+    void show_list() override { events.push_back("list"); }
     void busy_changed() override { events.push_back("busy changed"); }
 
     size_t count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }
 
+    const DashboardFlow* flow = nullptr;
     std::vector<std::string> events;
-    std::vector<std::shared_ptr<const MatchDetail>> live;
+    std::vector<std::shared_ptr<const MatchDetail>> live;  // the flow's detail when each was shown
+};
+
+// Counts the live mode's refreshes of its status area.
+class RefreshCountingPage : public LivePage {
+public:
+    void show_header(const LiveHeader&, const std::string&) override {}
+    void show_table(const std::vector<CsvDisplayRow>&) override {}
+    void show_status_area(const LiveStatusView&) override { ++refreshes; }
+    void set_status_line(const std::string&) override {}
+    void open_log(const LiveLogContent&) override {}
+    void show_report_result(const std::string&) override {}
+    void live_mode_left() override {}
+    void show_sign_in_banner(const std::optional<std::string>&) override {}
+    void alert_user(const std::string&, const std::string&) override {}
+    int refreshes = 0;
 };
 
 class DashboardFlowTest : public AppFlowTest {
 protected:
-    DashboardFlowTest() { flow.set_view(&view); }
+    DashboardFlowTest() {
+        view.flow = &flow;
+        flow.set_view(&view);
+    }
     ~DashboardFlowTest() override { flow.set_view(nullptr); }
 
     std::string add(const char* email, const char* password, const char* name) {
@@ -448,6 +468,12 @@ TEST_F(DashboardFlowTest, SignOutWithTheServerUnreachableSaysSoAndStillEndsOnThe
 }
 
 TEST_F(DashboardFlowTest, TheTickRunsWhileShownAndRefreshesOnlyTheLiveMode) {
+    // The live mode an opened match is handed to, as the core connects them.
+    LiveModeFlow live{context, ui, dir / "journal"};
+    RefreshCountingPage page;
+    live.set_view(&page);
+    live.set_dashboard(&flow);
+    flow.set_live_mode(&live);
     jan = add(JAN, JAN_PASSWORD, "Jan");
     sign_in(JAN, JAN_PASSWORD);
     context.browse_service().switch_role(12, false, false);
@@ -455,29 +481,37 @@ TEST_F(DashboardFlowTest, TheTickRunsWhileShownAndRefreshesOnlyTheLiveMode) {
     ASSERT_TRUE(wait_loaded());
     EXPECT_TRUE(flow.ticking());
     clock.advance(1.0);
-    EXPECT_EQ(view.count("refresh live"), 0u);
+    EXPECT_EQ(page.refreshes, 0);
 
     ASSERT_TRUE(flow.open_match(0));
     ASSERT_TRUE(wait_opened());
     ASSERT_EQ(flow.mode(), DashboardMode::live);
+    ASSERT_TRUE(live.active());
+    EXPECT_EQ(live.detail(), flow.detail()) << "the opened match is the live mode's";
+    const int entered = page.refreshes;
     clock.advance(1.0);
-    EXPECT_EQ(view.count("refresh live"), 2u);
+    EXPECT_EQ(page.refreshes, entered + 2);
 
     flow.leave();
     EXPECT_FALSE(flow.ticking());
     clock.advance(1.0);
-    EXPECT_EQ(view.count("refresh live"), 2u);
+    EXPECT_EQ(page.refreshes, entered + 2);
     // Entering again in live mode refreshes at once and ticks again; no load is started.
     const auto generation = flow.load_generation();
     flow.enter();
-    EXPECT_EQ(view.count("refresh live"), 3u);
+    EXPECT_EQ(page.refreshes, entered + 3);
     EXPECT_EQ(flow.load_generation(), generation);
 
-    flow.back_to_list();
+    // The live mode's "Zpět" brings the dashboard's list back.
+    view.events.clear();
+    live.leave();
+    EXPECT_FALSE(live.active());
+    EXPECT_EQ(view.count("list"), 1u);
     EXPECT_EQ(flow.mode(), DashboardMode::list);
     EXPECT_EQ(flow.load_generation(), generation + 1);
     ASSERT_TRUE(wait_loaded());
     EXPECT_TRUE(flow.detail());  // kept after leaving the live mode
+    flow.set_live_mode(nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "api/resources.hpp"
+#include "app/accounts_flow.hpp"
 #include "app_fixture.hpp"
 #include "live/console_files.hpp"
 #include "storage/upload_journal.hpp"
@@ -51,7 +52,6 @@ public:
     void live_mode_left() override { ++left; }
     void show_sign_in_banner(const std::optional<std::string>& text) override { banner = text; }
     void alert_user(const std::string& title, const std::string&) override { alerts.push_back(title); }
-    void open_sign_in(const std::string& account_id) override { sign_in_forms.push_back(account_id); }
 
     bool saw_status_starting(std::string_view prefix) const {
         for (const auto& s : statuses)
@@ -68,7 +68,6 @@ public:
     int left = 0;
     std::optional<std::string> banner;
     std::vector<std::string> alerts;
-    std::vector<std::string> sign_in_forms;
 };
 
 // "reg,throw count,throws..." with CR LF, as the console writes.
@@ -94,6 +93,7 @@ class LiveModeFlowTest : public AppFlowTest {
 protected:
     LiveModeFlowTest() {
         flow.set_view(&page);
+        flow.set_accounts(&accounts);
         // The upload signs in on its own session as the match's account: here the active one.
         karel = context.account_store().add(KAREL, KAREL_PASSWORD, std::string("Karel"))["id"].get<std::string>();
         context.account_store().set_active(karel);
@@ -164,7 +164,14 @@ protected:
     fs::path console = dir / "kolvar";
     fs::path journal = dir / "journal";  // this suite's own, so other suites' pushes never show
     RecordingPage page;
+    // The form the live mode opens to sign in again is the accounts flow's.
+    ClubRoleStep role_step{context, ui};
+    LoginFlow login{context, ui, role_step};
+    AccountsFlow accounts{context, ui, role_step, login};
     LiveModeFlow flow{context, ui, journal};
+
+    // How often the login screen was opened, and for which account the last time.
+    size_t sign_in_forms() const { return std::count(ui.screens.begin(), ui.screens.end(), Screen::login); }
 };
 
 TEST_F(LiveModeFlowTest, EnteringShowsTheMatchWritesHraciDtbAndOpensThePreview) {
@@ -367,10 +374,13 @@ TEST_F(LiveModeFlowTest, ARefusedPasswordStopsTheUploadWithTheBannerAndNoLoop) {
     // "Přihlásit znovu" opens the account's sign-in form; so does the send button, which starts
     // nothing with the refused password.
     flow.sign_in_again();
-    EXPECT_EQ(page.sign_in_forms, std::vector<std::string>{karel});
+    EXPECT_EQ(sign_in_forms(), 1u);
+    EXPECT_EQ(login.edit_account_id(), karel);
+    EXPECT_EQ(login.form().mode, LoginMode::edit);
     flow.toggle_upload();
     settle();
-    EXPECT_EQ(page.sign_in_forms, (std::vector<std::string>{karel, karel}));
+    EXPECT_EQ(sign_in_forms(), 2u);
+    EXPECT_EQ(login.edit_account_id(), karel);
     EXPECT_TRUE(context.csv_sync_controller() == nullptr || context.csv_sync_controller()->stopped());
     EXPECT_EQ(count("PUT", "/matches/1003/results"), 1u);
 

@@ -105,7 +105,7 @@ void BM_TickRefreshOnTheUiThread(benchmark::State& state) {
     qt_app();
     Bed bed;
     auto detail = six_and_six();
-    bed.view->enter_live_mode(detail);
+    bed.view->flow().enter(detail);
     QImage canvas(bed.window->size(), QImage::Format_ARGB32_Premultiplied);
     auto rows = player_rows_from_detail(*detail);
     UploadTickView tick;
@@ -125,7 +125,7 @@ void BM_TickRefreshOnTheUiThread(benchmark::State& state) {
                  {"lanes", Json::array({{{"laneNumber", 1}, {"full", r.full}, {"spare", 0}, {"errors", 0}}})}});
         tick.push->payload = std::make_shared<const Json>(Json{{"home", home}, {"away", Json::array()}});
         bed.view->show_table(rows);
-        bed.view->refresh_live_status();
+        bed.view->flow().refresh();
         bed.view->flow().preview().update_from_sync(tick);
         bed.clock.run_posted();
         bed.window->render(&canvas);
@@ -195,7 +195,7 @@ void BM_ThreeHourMatchResidentMemory(benchmark::State& state) {
         bed.context->settings_store().set("csv_directory", console.string());
         bed.context->settings_store().set("csv_poll_interval_sec", 4.0);
         write_dump(console, *detail, 0);
-        bed.view->enter_live_mode(detail);
+        bed.view->flow().enter(detail);
         bed.settle();
         bed.view->flow().toggle_upload();
         bed.clock.advance(0.2);
@@ -207,7 +207,7 @@ void BM_ThreeHourMatchResidentMemory(benchmark::State& state) {
             if (tick % 10 == 0) write_dump(console, *detail, std::min(120, tick / 10));  // a throw every 40 s
             bed.clock.advance(4.0);
             bed.settle();
-            bed.view->refresh_live_status();
+            bed.view->flow().refresh();
             if (tick == 100 || tick % 900 == 0) rss.push_back(resident_kib());
         }
         state.counters["rss_kib_tick_100"] = static_cast<double>(rss[0]);

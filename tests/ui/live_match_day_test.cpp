@@ -116,7 +116,7 @@ TEST_F(MatchDay, TheConsolesMatchIsUploadedAsItIsPlayedAndNothingIsEverWiped) {
     auto detail = open_match();
     stub.clear_requests();
     console_run.start();
-    view->enter_live_mode(detail);
+    view->flow().enter(detail);
     ASSERT_TRUE(wait_for([&] { return fs::exists(console / "hraci.dtb"); }));
     ASSERT_NE(view->preview_window().close_button(), nullptr);
     QTest::mouseClick(view->preview_window().close_button(), Qt::LeftButton);
@@ -191,7 +191,7 @@ TEST_F(MatchDay, TheConsolesMatchIsUploadedAsItIsPlayedAndNothingIsEverWiped) {
 TEST_F(MatchDay, AServiceThatForgetsItsSessionsMidMatchIsSignedInAgainUnattended) {
     auto detail = open_match();
     console_run.start();
-    view->enter_live_mode(detail);
+    view->flow().enter(detail);
     ASSERT_TRUE(wait_for([&] { return fs::exists(console / "hraci.dtb"); }));
     QTest::mouseClick(view->preview_window().close_button(), Qt::LeftButton);
     // The restart comes just as the first PUT arrives, so that PUT meets it whatever the pace.
@@ -246,7 +246,7 @@ TEST_F(MatchDay, InSimulateModeNothingReachesTheService) {
     auto detail = open_match();
     stub.clear_requests();
     console_run.start();
-    view->enter_live_mode(detail);
+    view->flow().enter(detail);
     ASSERT_TRUE(wait_for([&] { return fs::exists(console / "hraci.dtb"); }));
     QTest::mouseClick(view->send_button(), Qt::LeftButton);
     bool simulated = false;

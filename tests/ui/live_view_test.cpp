@@ -298,7 +298,7 @@ protected:
 };
 
 TEST_F(LiveViewTest, ShowsTheMatchItsPlayersAndTheWayToTheSettings) {
-    view->enter_live_mode(sample_detail());
+    view->flow().enter(sample_detail());
     test::process_events();
     EXPECT_EQ(view->title_label()->text(), QStringLiteral("KK Vysočina B - TJ Sokol Husovice A"));
     EXPECT_EQ(view->meta_label()->text(), QStringLiteral("Krajská liga · 2027-01-16 10:00 · Naplánován"));
@@ -321,7 +321,7 @@ TEST_F(LiveViewTest, ShowsTheMatchItsPlayersAndTheWayToTheSettings) {
 }
 
 TEST_F(LiveViewTest, ATableWithTheSameLayoutOnlyChangesItsScores) {
-    view->enter_live_mode(sample_detail());
+    view->flow().enter(sample_detail());
     LivePage& page = *view;
     auto rows = player_rows_from_detail(*sample_detail());
     test::process_events();
@@ -345,7 +345,7 @@ TEST_F(LiveViewTest, ATableWithTheSameLayoutOnlyChangesItsScores) {
 }
 
 TEST_F(LiveViewTest, LogBeforeAnyUploadAndBackToTheList) {
-    view->enter_live_mode(sample_detail());
+    view->flow().enter(sample_detail());
     tap(view->preview_window().close_button());
     test::process_events();
     tap(view->log_button());
@@ -357,11 +357,11 @@ TEST_F(LiveViewTest, LogBeforeAnyUploadAndBackToTheList) {
     tap(view->log_window()->close_button());
     test::process_events();
 
-    QSignalSpy left(view, &LiveView::left_live_mode);
     view->flow().open_preview();
+    const auto generation = core->dashboard_flow().load_generation();
     tap(view->back_button());
-    EXPECT_EQ(left.count(), 1);
     EXPECT_FALSE(view->flow().active());
+    EXPECT_EQ(core->dashboard_flow().load_generation(), generation + 1) << "the dashboard's list loads again";
     EXPECT_EQ(view->preview_window().overlay(), nullptr);
 }
 

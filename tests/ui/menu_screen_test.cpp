@@ -17,6 +17,7 @@
 #include "ui/labels.hpp"
 #include "ui/logo_support.hpp"
 #include "ui/screens/match_list.hpp"
+#include "ui/screens/live_view.hpp"
 #include "ui/screens/match_list_model.hpp"
 #include "ui/screens/menu_screen.hpp"
 #include "ui/theme.hpp"
@@ -47,6 +48,21 @@ void press_match(MenuScreen& screen, size_t match_index) {
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
+
+// Counts the live mode's refreshes of its status area.
+class RefreshCountingPage : public LivePage {
+public:
+    void show_header(const LiveHeader&, const std::string&) override {}
+    void show_table(const std::vector<CsvDisplayRow>&) override {}
+    void show_status_area(const LiveStatusView&) override { ++refreshes; }
+    void set_status_line(const std::string&) override {}
+    void open_log(const LiveLogContent&) override {}
+    void show_report_result(const std::string&) override {}
+    void live_mode_left() override {}
+    void show_sign_in_banner(const std::optional<std::string>&) override {}
+    void alert_user(const std::string&, const std::string&) override {}
+    int refreshes = 0;
+};
 
 class MenuScreenTest : public ScreenTest {
 protected:
@@ -177,8 +193,8 @@ TEST_F(MenuScreenTest, PressingARowOpensTheLivePageAndZpetReloadsTheList) {
     auto screen = shown_screen();
     auto* live = new QWidget;
     screen->set_live_view(live);
-    QSignalSpy entered(screen.get(), &MenuScreen::live_mode_entered);
-    QSignalSpy refreshed(screen.get(), &MenuScreen::live_refresh);
+    RefreshCountingPage page;
+    core.live_mode_flow().set_view(&page);
     screen->on_enter();
     ASSERT_TRUE(loaded(*screen));
     const MatchRow* row = match_rows(*screen).front();
@@ -189,35 +205,42 @@ TEST_F(MenuScreenTest, PressingARowOpensTheLivePageAndZpetReloadsTheList) {
     ASSERT_TRUE(ui.errors.empty()) << ui.errors.front().box.message;
     EXPECT_TRUE(screen->showing_live());
     EXPECT_EQ(screen->live_view(), live);
-    ASSERT_EQ(entered.count(), 1);
+    // The core handed the opened match to the live mode.
+    ASSERT_TRUE(core.live_mode_flow().active());
+    ASSERT_TRUE(core.live_mode_flow().detail());
+    EXPECT_EQ(core.live_mode_flow().detail()->match.id, id);
     ASSERT_TRUE(context.dashboard_detail());
     EXPECT_EQ(context.dashboard_detail()->match.id, id);
     // The UI tick refreshes the live page while the screen is shown.
-    ASSERT_TRUE(wait_until([&] { return refreshed.count() >= 1; }));
+    const int entered = page.refreshes;
+    ASSERT_TRUE(wait_until([&] { return page.refreshes > entered; }));
 
     const auto generation = screen->flow().load_generation();
-    screen->leave_live_mode();
+    core.live_mode_flow().leave();
     EXPECT_FALSE(screen->showing_live());
     EXPECT_EQ(screen->flow().load_generation(), generation + 1);
     ASSERT_TRUE(loaded(*screen));
     EXPECT_FALSE(match_rows(*screen).empty());
     screen->on_leave();
+    core.live_mode_flow().set_view(nullptr);
 }
 
-TEST_F(MenuScreenTest, WithoutALiveViewAStandInPageLeadsBack) {
+TEST_F(MenuScreenTest, TheLivePagesZpetLeadsBackToTheListThroughTheCore) {
     two_accounts();
     auto screen = shown_screen();
+    auto* live = new ui::LiveView(deps());
+    screen->set_live_view(live);
     screen->on_enter();
     ASSERT_TRUE(loaded(*screen));
     press_match(*screen, match_rows(*screen).front()->match_index);
     ASSERT_TRUE(wait_until([&] { return !screen->flow().busy(); }));
     ASSERT_TRUE(screen->showing_live());
-    ui::StyledButton* back = nullptr;
-    for (auto* b : screen->live_view()->findChildren<ui::StyledButton*>())
-        if (b->text() == QStringLiteral("Zpět")) back = b;
-    ASSERT_NE(back, nullptr);
-    QTest::mousePress(back, Qt::LeftButton);
+    ASSERT_TRUE(live->flow().active());
+    const auto generation = screen->flow().load_generation();
+    QTest::mousePress(live->back_button(), Qt::LeftButton);
+    EXPECT_FALSE(live->flow().active());
     EXPECT_FALSE(screen->showing_live());
+    EXPECT_EQ(screen->flow().load_generation(), generation + 1);
     ASSERT_TRUE(loaded(*screen));
     screen->on_leave();
 }

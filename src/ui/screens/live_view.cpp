@@ -1,7 +1,5 @@
 #include "ui/screens/live_view.hpp"
 
-#include "ui/screens/menu_screen.hpp"
-
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -136,17 +134,9 @@ LiveView::LiveView(ScreenDeps deps, QWidget* parent)
 
 LiveView::~LiveView() { flow_.set_view(nullptr); }
 
-void LiveView::enter_live_mode(std::shared_ptr<const MatchDetail> detail) {
+void LiveView::show_header(const LiveHeader& header, const std::string& meta) {
     status_->set_text({});
     countdown_->set_text(qs(LIVE_FIRST_COUNTDOWN));
-    flow_.enter(std::move(detail));
-}
-
-void LiveView::refresh_live_status() { flow_.refresh(); }
-
-void LiveView::leave_live_mode() { flow_.leave(); }
-
-void LiveView::show_header(const LiveHeader& header, const std::string& meta) {
     title_->set_text(qs(header.title));
     opponent_logo_->setVisible(header.sides.has_value());
     own_logo_->setVisible(header.sides.has_value());
@@ -255,7 +245,6 @@ void LiveView::show_report_result(const std::string& text) {
 
 void LiveView::live_mode_left() {
     if (log_window_) log_window_->close_dialog();
-    emit left_live_mode();
 }
 
 void LiveView::show_sign_in_banner(const std::optional<std::string>& text) {
@@ -278,22 +267,6 @@ void LiveView::alert_user(const std::string& title, const std::string& text) {
     }
     tray->show();
     tray->showMessage(qs(title), qs(text), QSystemTrayIcon::Warning);
-}
-
-void LiveView::open_sign_in(const std::string& account_id) {
-    if (account_id.empty())
-        deps_.core.accounts_flow().add();
-    else
-        deps_.core.accounts_flow().edit(account_id);
-}
-
-LiveView* install_live_view(MenuScreen& menu, ScreenDeps deps) {
-    auto* view = new LiveView(deps);
-    menu.set_live_view(view);
-    QObject::connect(&menu, &MenuScreen::live_mode_entered, view, &LiveView::enter_live_mode);
-    QObject::connect(&menu, &MenuScreen::live_refresh, view, &LiveView::refresh_live_status);
-    QObject::connect(view, &LiveView::left_live_mode, &menu, &MenuScreen::leave_live_mode);
-    return view;
 }
 
 }  // namespace zbl::ui

@@ -1,8 +1,9 @@
 #pragma once
 // The dashboard's live page for one opened match: top bar with "Zpět", the logos and the title,
 // the meta, countdown and status lines, the player table, and the action row (send button,
-// "Simulace", "Log", "Nast."). It paints what the core's LiveModeFlow tells it; the dashboard
-// installs it, enters it with a loaded detail and refreshes it from its 0.5 s tick. UI thread only.
+// "Simulace", "Log", "Nast."). It paints what the core's LiveModeFlow tells it (the core enters the
+// mode with an opened match and refreshes it from the dashboard's tick); the dashboard shows it as
+// its live page. UI thread only.
 
 #include <QPointer>
 #include <QStringList>
@@ -36,12 +37,6 @@ public:
     explicit LiveView(ScreenDeps deps, QWidget* parent = nullptr);
     ~LiveView() override;
 
-    void enter_live_mode(std::shared_ptr<const MatchDetail> detail);
-    // The dashboard's 0.5 s tick and its enter hook.
-    void refresh_live_status();
-    // Stops the upload and leaves, as "Zpět" does.
-    void leave_live_mode();
-
     LiveModeFlow& flow() { return flow_; }
     UploadPreviewWindow& preview_window() { return preview_window_; }
     // The open log window, else null.
@@ -64,10 +59,6 @@ public:
     // The table's lines as shown: captions, "name  score" per player, or the no-data text.
     QStringList table_texts() const;
 
-signals:
-    // After "Zpět": the dashboard builds its list and loads it again.
-    void left_live_mode();
-
 public:
     // What the flow shows.
     void show_header(const LiveHeader& header, const std::string& meta) override;
@@ -79,7 +70,6 @@ public:
     void live_mode_left() override;
     void show_sign_in_banner(const std::optional<std::string>& text) override;
     void alert_user(const std::string& title, const std::string& text) override;
-    void open_sign_in(const std::string& account_id) override;
 
 private:
     void rebuild_table(const std::vector<LiveTableLine>& lines);
@@ -110,11 +100,5 @@ private:
     std::vector<LiveTableLine> shown_lines_;
     std::vector<Label*> score_labels_;
 };
-
-class MenuScreen;
-
-// Makes a LiveView the dashboard's live page: entered when a match is opened, refreshed by the
-// dashboard's tick, and "Zpět" back to the list. Returns the page, owned by the dashboard.
-LiveView* install_live_view(MenuScreen& menu, ScreenDeps deps);
 
 }  // namespace zbl::ui

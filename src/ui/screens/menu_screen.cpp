@@ -6,8 +6,6 @@
 #include <set>
 
 #include "app/app_core.hpp"
-#include "presentation/live_view.hpp"
-#include "services/role_rules.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
 #include "ui/labels.hpp"
@@ -49,6 +47,7 @@ MenuScreen::MenuScreen(ScreenDeps deps, QWidget* parent)
     frame->addWidget(pages_);
     list_page_ = build_list_page();
     pages_->addWidget(list_page_);
+    set_live_view(nullptr);
     flow_.set_view(this);
 }
 
@@ -178,9 +177,16 @@ QPixmap MenuScreen::list_logo(const QString& url) {
     return images->pixmap(url);
 }
 
-void MenuScreen::show_live(std::shared_ptr<const MatchDetail> detail) { enter_live_mode(std::move(detail)); }
+void MenuScreen::show_live() {
+    pages_->setCurrentWidget(live_page_);
+    // Before the preview opens over the page: closing it hands the focus back to this.
+    take_focus(false);
+}
 
-void MenuScreen::refresh_live() { emit live_refresh(); }
+void MenuScreen::show_list() {
+    pages_->setCurrentWidget(list_page_);
+    take_focus();
+}
 
 void MenuScreen::busy_changed() { reload_->setEnabled(flow_.can_reload()); }
 
@@ -189,55 +195,9 @@ void MenuScreen::set_live_view(QWidget* view) {
         pages_->removeWidget(live_page_);
         delete live_page_;
     }
-    live_page_ = view;
-    live_view_installed_ = view != nullptr;
-    if (!view) return;
-    pages_->addWidget(view);
-    if (flow_.mode() == DashboardMode::live) pages_->setCurrentWidget(view);
-}
-
-QWidget* MenuScreen::build_stand_in_live_page(const std::shared_ptr<const MatchDetail>& detail) {
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Theme::SPACE_SM);
-    std::optional<long long> club;
-    if (auto user = deps_.context.session().user()) club = active_club_id(*user);
-    auto* title = new TitleLabel(qs(live_header(detail.get(), club).title));
-    title->set_elide(true);
-    column->addWidget(title);
-    if (detail) {
-        auto* meta = new StatusLabel(qs(live_meta_line(detail->match)));
-        column->addWidget(meta);
-    }
-    column->addStretch(1);
-    auto* back = new SecondaryButton(QStringLiteral("Zpět"));
-    connect(back, &Pressable::activated, this, [this] { leave_live_mode(); });
-    column->addWidget(back);
-    page->setFocusProxy(back);
-    return page;
-}
-
-void MenuScreen::enter_live_mode(std::shared_ptr<const MatchDetail> detail) {
-    if (!live_view_installed_) {
-        // The stand-in page shows only this match: made anew for each.
-        if (live_page_) {
-            pages_->removeWidget(live_page_);
-            delete live_page_;
-        }
-        live_page_ = build_stand_in_live_page(detail);
-        pages_->addWidget(live_page_);
-    }
-    pages_->setCurrentWidget(live_page_);
-    // Before the preview opens over the page: closing it hands the focus back to this.
-    take_focus(false);
-    emit live_mode_entered(std::move(detail));
-}
-
-void MenuScreen::leave_live_mode() {
-    pages_->setCurrentWidget(list_page_);
-    flow_.back_to_list();
-    take_focus();
+    live_page_ = view ? view : new QWidget;
+    pages_->addWidget(live_page_);
+    if (flow_.mode() == DashboardMode::live) pages_->setCurrentWidget(live_page_);
 }
 
 bool MenuScreen::showing_live() const { return live_page_ && pages_->currentWidget() == live_page_; }

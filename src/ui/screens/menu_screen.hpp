@@ -1,10 +1,10 @@
 #pragma once
 // The dashboard ("menu"): the list mode with the season's matches of one or all stored accounts,
-// and a page for the live mode of the match opened last. The flows are the core's DashboardFlow;
-// this screen only draws them.
+// and a page for the live mode of the match opened last. The flows are the core's DashboardFlow
+// (which hands an opened match to the live mode itself); this screen only draws them.
 //
-// The live mode's widget is installed from outside with `set_live_view`; until then a plain page
-// with the match's title and "Zpět" stands in. UI thread only.
+// The live mode's widget is installed from outside with `set_live_view`; until then an empty page
+// stands in. UI thread only.
 
 #include <QPixmap>
 #include <QPointer>
@@ -50,10 +50,6 @@ public:
     // view), and is shown at once when the screen is in live mode.
     void set_live_view(QWidget* view);
     QWidget* live_view() const { return live_page_; }
-    // Shows the live page for `detail` (kept in the context's dashboard_detail by the flow).
-    void enter_live_mode(std::shared_ptr<const MatchDetail> detail);
-    // The live page's "Zpět": the list again, reloaded.
-    void leave_live_mode();
     bool showing_live() const;
 
     // What is drawn, for tests and screenshots.
@@ -67,22 +63,15 @@ public:
     SecondaryButton* accounts_button() const { return accounts_; }
     DangerButton* sign_out_button() const { return sign_out_; }
 
-signals:
-    // After the live page was shown for a newly opened match.
-    void live_mode_entered(std::shared_ptr<const zbl::MatchDetail> detail);
-    // Every 0.5 s in live mode while the screen is current, and on entering it in live mode.
-    void live_refresh();
-
 private:
     // DashboardView
     void show_matches() override;
     void show_header() override;
-    void show_live(std::shared_ptr<const MatchDetail> detail) override;
-    void refresh_live() override;
+    void show_live() override;
+    void show_list() override;
     void busy_changed() override;
 
     QWidget* build_list_page();
-    QWidget* build_stand_in_live_page(const std::shared_ptr<const MatchDetail>& detail);
     // The pixmap of a logo address for the list, null while the initials are drawn; a logo that
     // arrives later redraws the rows that show it.
     QPixmap list_logo(const QString& url);
@@ -92,7 +81,6 @@ private:
     QStackedWidget* pages_;
     QWidget* list_page_ = nullptr;
     QPointer<QWidget> live_page_;
-    bool live_view_installed_ = false;
     bool list_focus_pending_ = false;  // entered, no match listed since
 
     Label* accounts_line_ = nullptr;

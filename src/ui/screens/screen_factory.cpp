@@ -13,7 +13,7 @@ std::vector<std::unique_ptr<ScreenBase>> create_screens(const ScreenDeps& deps) 
     screens.push_back(std::make_unique<AccountsScreen>(deps));
     screens.push_back(std::make_unique<LoginScreen>(deps));
     auto menu = std::make_unique<MenuScreen>(deps);
-    install_live_view(*menu, deps);
+    menu->set_live_view(new LiveView(deps));
     screens.push_back(std::move(menu));
     screens.push_back(std::make_unique<SettingsScreen>(deps));
     return screens;
