@@ -1,6 +1,7 @@
 #pragma once
-// The four button styles: a rounded rectangle in the style's fill, a darker fill while held down,
-// bold FONT_BODY text. Fixed height BUTTON_HEIGHT unless the caller sets another.
+// The four button styles: stock push buttons in the kit's style sheet (a rounded rectangle in the
+// style's fill, a darker fill while held down, bold FONT_BODY text). Fixed height BUTTON_HEIGHT
+// unless the caller sets another.
 
 #include <QColor>
 
@@ -11,26 +12,19 @@ namespace zbl::ui {
 class StyledButton : public Pressable {
     Q_OBJECT
 public:
-    // An invalid `down_color` means darken(normal_color).
-    StyledButton(const QString& text, const QColor& normal_color, const QColor& down_color = {},
-                 const QColor& text_color = Qt::white, int radius = -1, QWidget* parent = nullptr);
-
-    QColor fill_color() const;  // the fill drawn now (normal or held down)
-    void set_colors(const QColor& normal_color, const QColor& down_color, const QColor& text_color);
-    void set_radius(int radius);
+    QColor fill_color() const;  // the fill drawn now (normal or held down), as the style sheet has it
     void set_font_size(int px);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    StyledButton(const QString& text, const QColor& normal_color, const QColor& down_color, QWidget* parent);
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor normal_;
     QColor down_;
-    QColor text_color_;
-    int radius_;
 };
 
 // PRIMARY, white text.

@@ -54,7 +54,7 @@ InputModality* modality() {
 
 bool Pressable::keyboard_in_use() { return modality()->keyboard; }
 
-Pressable::Pressable(QWidget* parent) : QAbstractButton(parent) {
+Pressable::Pressable(QWidget* parent) : QPushButton(parent) {
     // Tab reaches every pressable; a mouse press does not move the focus ring around.
     setFocusPolicy(Qt::TabFocus);
     modality();
@@ -70,18 +70,18 @@ void Pressable::press() {
 }
 
 void Pressable::mousePressEvent(QMouseEvent* event) {
-    QAbstractButton::mousePressEvent(event);
+    QPushButton::mousePressEvent(event);
     if (event->button() == Qt::LeftButton && isDown()) press();
 }
 
 void Pressable::focusInEvent(QFocusEvent* event) {
     keyboard_focus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
+    QPushButton::focusInEvent(event);
 }
 
 void Pressable::focusOutEvent(QFocusEvent* event) {
     keyboard_focus_ = false;
-    QAbstractButton::focusOutEvent(event);
+    QPushButton::focusOutEvent(event);
 }
 
 void Pressable::keyPressEvent(QKeyEvent* event) {
@@ -90,7 +90,7 @@ void Pressable::keyPressEvent(QKeyEvent* event) {
         update();
     }
     if (!is_activation_key(event)) {
-        QAbstractButton::keyPressEvent(event);
+        QPushButton::keyPressEvent(event);
         return;
     }
     event->accept();
@@ -101,7 +101,7 @@ void Pressable::keyPressEvent(QKeyEvent* event) {
 
 void Pressable::keyReleaseEvent(QKeyEvent* event) {
     if (!is_activation_key(event)) {
-        QAbstractButton::keyReleaseEvent(event);
+        QPushButton::keyReleaseEvent(event);
         return;
     }
     event->accept();

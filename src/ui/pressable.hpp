@@ -1,8 +1,9 @@
 #pragma once
 // What every button and pressable row of the kit shares: it acts when pressed (mouse press, or
 // Enter/Return/Space when it has the keyboard focus), not on release, and shows the held-down state.
+// A stock push button underneath: the kit's buttons take their look from the kit's style sheet.
 
-#include <QAbstractButton>
+#include <QPushButton>
 
 class QKeyEvent;
 
@@ -11,7 +12,7 @@ namespace zbl::ui {
 // Space, Return or Enter: the keys that press what has the focus.
 bool is_activation_key(const QKeyEvent* event);
 
-class Pressable : public QAbstractButton {
+class Pressable : public QPushButton {
     Q_OBJECT
 public:
     explicit Pressable(QWidget* parent = nullptr);

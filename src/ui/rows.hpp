@@ -35,6 +35,10 @@ public:
     QColor fill_color() const;    // drawn now
     QColor border_color() const;  // drawn now
 
+    // What the row's layout asks for (a push button's own hint knows only its text).
+    QSize sizeHint() const override { return QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void childEvent(QChildEvent* event) override;

@@ -1,6 +1,7 @@
 #pragma once
-// The kit's single-line text input: FONT_BODY on SURFACE_ALT, INPUT_HEIGHT high, 16/12 px inner
-// padding; masking and hint text are the caller's.
+// The kit's single-line text input: a stock line edit in the kit's style sheet, FONT_BODY on
+// SURFACE_ALT, INPUT_HEIGHT high, the text 16 px in, a PRIMARY line while it has the focus; masking
+// and hint text are the caller's.
 
 #include <QLineEdit>
 
@@ -13,9 +14,6 @@ public:
 
     void set_masked(bool masked);
     bool masked() const { return echoMode() == QLineEdit::Password; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace zbl::ui
