@@ -1,8 +1,8 @@
 #include "ui/containers.hpp"
 
 #include <QPainter>
-#include <QScrollBar>
 
+#include "ui/kit_style.hpp"
 #include "ui/painting.hpp"
 #include "ui/theme.hpp"
 
@@ -58,6 +58,7 @@ void apply_screen_background(QWidget* screen) {
 }
 
 ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent) {
+    install_kit_style();
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     // Not a Tab stop of its own: Tab goes to the controls inside, and the area scrolls to them.
@@ -66,22 +67,7 @@ ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
-    // No style sheet on the area itself: one there would restyle every input inside it.
     setAutoFillBackground(false);
-    verticalScrollBar()->setStyleSheet(kit_scroll_bar_style());
-}
-
-QString kit_scroll_bar_style() {
-    using Sb = ScrollArea;
-    return QStringLiteral(
-               "QScrollBar:vertical { width: %1px; background: transparent; margin: 0 0 0 %4px; }"
-               "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 24px; }"
-               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-        .arg(Sb::BAR_WIDTH + Sb::BAR_GAP)
-        .arg(QString::fromLatin1(Theme::TEXT_MUTED.data(), static_cast<int>(Theme::TEXT_MUTED.size())))
-        .arg(Sb::BAR_WIDTH / 2)
-        .arg(Sb::BAR_GAP);
 }
 
 void ScrollArea::set_content(QWidget* content) {

@@ -51,15 +51,10 @@ private:
 // Every screen calls this once: the BG colour behind the whole widget.
 void apply_screen_background(QWidget* screen);
 
-// The style sheet of the kit's vertical scroll bar: BAR_WIDTH wide, BAR_GAP from the content.
-QString kit_scroll_bar_style();
-
-// Vertical scrolling only, no frame, transparent, a 6 px scroll bar.
+// Vertical scrolling only, no frame, transparent, the kit's 6 px scroll bar (the kit's style sheet).
 class ScrollArea : public QScrollArea {
     Q_OBJECT
 public:
-    static constexpr int BAR_WIDTH = 6;
-    static constexpr int BAR_GAP = 4;  // between the content and the bar, when the bar shows
     explicit ScrollArea(QWidget* parent = nullptr);
     // Like setWidget, but the content stays transparent over the surface below.
     void set_content(QWidget* content);

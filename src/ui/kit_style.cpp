@@ -51,6 +51,28 @@ QString kit_style_sheet() {
                  .arg(Theme::RADIUS_SM)
                  .arg(INPUT_PADDING_H - 4)
                  .arg(css(color(Theme::PRIMARY_LIGHT)), css(color(Theme::PRIMARY_DARK)), css(color(Theme::PRIMARY)));
+    // The vertical bar of every scrolling view of the kit: BAR_WIDTH wide, BAR_GAP from the content.
+    const int bar = 6, gap = 4;
+    const QString bars[] = {QStringLiteral("zbl--ui--ScrollArea"), QStringLiteral("zbl--ui--ScrollingText"),
+                            QStringLiteral("zbl--ui--MatchList")};
+    for (const QString& view : bars)
+        sheet += QStringLiteral(
+                     "%1 QScrollBar:vertical { width: %2px; background: transparent; margin: 0 0 0 %3px; }"
+                     " %1 QScrollBar::handle:vertical { background: %4; border-radius: %5px;"
+                     " min-height: 24px; }"
+                     " %1 QScrollBar::add-line:vertical, %1 QScrollBar::sub-line:vertical { height: 0; }"
+                     " %1 QScrollBar::add-page:vertical, %1 QScrollBar::sub-page:vertical"
+                     " { background: none; }")
+                     .arg(view)
+                     .arg(bar + gap)
+                     .arg(gap)
+                     .arg(css(color(Theme::TEXT_MUTED)))
+                     .arg(bar / 2);
+    // The long texts: transparent over their surface, the selection in the kit's light blue.
+    sheet += QStringLiteral(
+                 "zbl--ui--ScrollingText { background: transparent; border: none;"
+                 " selection-background-color: %1; selection-color: %2; }")
+                 .arg(css(color(Theme::PRIMARY_LIGHT)), css(color(Theme::PRIMARY_DARK)));
     return sheet;
 }
 

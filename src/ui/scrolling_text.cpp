@@ -12,13 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/containers.hpp"
+#include "ui/kit_style.hpp"
 
 namespace zbl::ui {
-
-namespace {
-QString css(std::string_view token) { return QString::fromLatin1(token.data(), static_cast<int>(token.size())); }
-}  // namespace
 
 ScrollingText::ScrollingText(const QColor& text_color, int font_px, QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
@@ -36,10 +32,10 @@ ScrollingText::ScrollingText(const QColor& text_color, int font_px, QWidget* par
     document()->setDocumentMargin(0);
     setFont(ui::font(font_px));
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; color: %1;"
-                                 " selection-background-color: %2; selection-color: %3; }")
-                      .arg(text_color.name(), css(Theme::PRIMARY_LIGHT), css(Theme::PRIMARY_DARK)));
-    verticalScrollBar()->setStyleSheet(kit_scroll_bar_style());
+    install_kit_style();
+    QPalette p = palette();
+    p.setColor(QPalette::Text, text_color);
+    setPalette(p);
 }
 
 void ScrollingText::set_text(const QString& text) {

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QScrollBar>
 
-#include "ui/containers.hpp"
+#include "ui/kit_style.hpp"
 #include "ui/pressable.hpp"
 #include "ui/screens/match_list_model.hpp"
 
@@ -21,7 +21,7 @@ MatchList::MatchList(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(20);
-    verticalScrollBar()->setStyleSheet(kit_scroll_bar_style());
+    install_kit_style();
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(false);
