@@ -38,7 +38,7 @@ QString kit_style_sheet() {
         const QString type = QStringLiteral("zbl--ui--") + QLatin1String(b.name);
         sheet += QStringLiteral(
                      "%1 { background: %2; color: %3; } %1:pressed { background: %4; }"
-                     " %1:disabled { color: %4; }")
+                     " %1:disabled { color: %5; }")
                      .arg(type, css(b.normal), css(b.text), css(b.down), css(rgba_soft(b.text, 0.5)));
     }
     // QLineEdit keeps 2 px of its own inside the padding: the text starts 16 px in. The border is

@@ -185,6 +185,48 @@ TEST(Pressables, PressColoursAndActionOnPress) {
     EXPECT_EQ(row->border_color(), color(Theme::BORDER));
 }
 
+// The kit's style sheet paints what the buttons and inputs say they are: each button's fill as it
+// is and held down, its text colour, the input's fill and its PRIMARY line once it has the focus.
+TEST(KitStyle, StockButtonsAndInputsPaintTheKitsColours) {
+    auto window = test::make_window(400, 200);
+    window->activateWindow();
+    struct Case {
+        const char* name;
+        StyledButton* button;
+        QColor text;
+    };
+    const std::vector<Case> cases = {
+        {"primary", new PrimaryButton(QStringLiteral("I"), window.get()), Qt::white},
+        {"secondary", new SecondaryButton(QStringLiteral("I"), window.get()), color(Theme::TEXT_PRIMARY)},
+        {"ghost", new GhostButton(QStringLiteral("I"), window.get()), color(Theme::PRIMARY_DARK)},
+        {"danger", new DangerButton(QStringLiteral("I"), window.get()), Qt::white},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.button->setGeometry(0, 0, 200, Theme::BUTTON_HEIGHT);
+        c.button->show();
+        for (bool down : {false, true}) {
+            c.button->setDown(down);
+            const QImage shot = c.button->grab().toImage();
+            EXPECT_EQ(shot.pixelColor(20, Theme::BUTTON_HEIGHT / 2).rgb(), c.button->fill_color().rgb()) << down;
+            bool text_seen = false;
+            for (int x = 80; x < 120 && !text_seen; ++x)
+                for (int y = 12; y < 36 && !text_seen; ++y) text_seen = shot.pixelColor(x, y).rgb() == c.text.rgb();
+            EXPECT_TRUE(text_seen) << "the text in its colour";
+        }
+        c.button->hide();
+    }
+
+    auto* input = new StyledTextInput(QStringLiteral("E-mail"), false, window.get());
+    input->setGeometry(0, 0, 300, Theme::INPUT_HEIGHT);
+    input->show();
+    EXPECT_EQ(input->grab().toImage().pixelColor(150, 4).rgb(), color(Theme::SURFACE_ALT).rgb());
+    input->setFocus();
+    test::process_events();
+    ASSERT_TRUE(input->hasFocus());
+    EXPECT_EQ(input->grab().toImage().pixelColor(150, 0).rgb(), color(Theme::PRIMARY).rgb());
+}
+
 TEST(Pressables, KeyboardFocusActivationAndAccessibleNames) {
     auto window = test::make_window(400, 300);
     auto* layout = new QVBoxLayout(window.get());
