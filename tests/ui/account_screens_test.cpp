@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QStackedLayout>
-#include <QTest>
 #include <algorithm>
 #include <map>
 
@@ -26,6 +25,7 @@
 #include "ui/screens/login_screen.hpp"
 #include "ui/text_input.hpp"
 #include "ui/theme.hpp"
+#include "ui/user_input.hpp"
 
 namespace zbl::ui {
 namespace {
@@ -98,8 +98,8 @@ QStringList label_texts(QWidget* in) {
 
 void tap(QWidget* w) {
     ASSERT_NE(w, nullptr);
-    QTest::mousePress(w, Qt::LeftButton);
-    QTest::mouseRelease(w, Qt::LeftButton);
+    test::mouse_press(w);
+    test::mouse_release(w);
 }
 
 class AccountScreens : public testing::Test {
@@ -126,7 +126,7 @@ protected:
         test::process_events();
         return id;
     }
-    bool wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, WAIT_MS); }
+    bool wait(const std::function<bool()>& done) { return test::pump_until(done, WAIT_MS); }
 
     stub::StubServer stub;
     test::TempDir dir;
@@ -190,7 +190,7 @@ TEST_F(AccountScreens, TheDeleteConfirmationNamesTheAccountAndOnlyItsButtonDelet
               (QStringList{QStringLiteral("Smazat účet"), QString::fromUtf8("Opravdu smazat účet \u201EPetra\"?")}));
 
     // A tap outside closes it and deletes nothing.
-    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+    test::mouse_click(dialog, QPoint(5, 5));
     test::process_events();
     EXPECT_FALSE(accounts->delete_dialog());
     EXPECT_EQ(context.account_store().list_accounts().size(), 2u);
@@ -240,6 +240,7 @@ TEST_F(AccountScreens, TheLoginScreenShowsTheTextsOfEachMode) {
 
     add(JAN, JAN_PASSWORD, "Husovice A");
     login->email_input()->setText(QStringLiteral("rozepsané"));
+    ui.go_to(Screen::accounts);  // back to the list, where the card is
     tap(find_button(accounts->cards()[0], QStringLiteral("Upravit")));
     EXPECT_EQ(login->header()->title(), QStringLiteral("Upravit účet"));
     EXPECT_EQ(login->subtitle()->text(), QStringLiteral("Změny jména, e-mailu nebo hesla se uloží k tomuto účtu."));
@@ -305,16 +306,16 @@ TEST_F(AccountScreens, TheSaveButtonPressedTwiceStartsOneSignIn) {
 TEST_F(AccountScreens, TheFormCanBeFilledAndSavedFromTheKeyboard) {
     tap(accounts->add_button());
     login->name_input()->setFocus(Qt::OtherFocusReason);
-    QTest::keyClicks(login->name_input(), QStringLiteral("Husovice"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    test::type_text(login->name_input(), QStringLiteral("Husovice"));
+    test::key_click(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), login->email_input());
-    QTest::keyClicks(login->email_input(), QString::fromUtf8(JAN));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    test::type_text(login->email_input(), QString::fromUtf8(JAN));
+    test::key_click(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), login->password_input());
-    QTest::keyClicks(login->password_input(), QString::fromUtf8(JAN_PASSWORD));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    test::type_text(login->password_input(), QString::fromUtf8(JAN_PASSWORD));
+    test::key_click(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), login->save_button());
-    QTest::keyClick(login->save_button(), Qt::Key_Return);
+    test::key_click(login->save_button(), Qt::Key_Return);
     EXPECT_FALSE(login->save_button()->isEnabled());
     ASSERT_TRUE(wait([&] { return !ui.messages.empty() || !ui.errors.empty(); }));
     ASSERT_EQ(ui.messages.size(), 1u);

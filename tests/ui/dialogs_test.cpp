@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
-#include <QTest>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -20,6 +19,7 @@
 #include "ui/rows.hpp"
 #include "ui/scrolling_text.hpp"
 #include "ui/text_input.hpp"
+#include "ui/user_input.hpp"
 
 namespace zbl::ui {
 namespace {
@@ -159,7 +159,7 @@ TEST_F(Dialogs, KeyboardActivatesTheFocusedButtonAndTabStaysInTheDialog) {
         window.get(), "Titulek", "Zpráva", [&] { ++oks; }, {}, true);
     EXPECT_EQ(QApplication::focusWidget(), d->ok_button());
     for (int i = 0; i < 4; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        test::key_click(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
         EXPECT_TRUE(focused == d->ok_button() || focused == d->cancel_button());
     }
@@ -167,7 +167,7 @@ TEST_F(Dialogs, KeyboardActivatesTheFocusedButtonAndTabStaysInTheDialog) {
     tap_window(window.get(), QPoint(10, 10));
     EXPECT_EQ(under_presses, 0);
     d->ok_button()->setFocus();
-    QTest::keyClick(d->ok_button(), Qt::Key_Return);
+    test::key_click(d->ok_button(), Qt::Key_Return);
     EXPECT_EQ(oks, 1);
     EXPECT_TRUE(d->is_closed());
 }
@@ -179,7 +179,7 @@ TEST_F(Dialogs, ErrorDetailToggleAndItsCut) {
     const int first = d->card_height();
     EXPECT_EQ(d->detail_view()->height(), 0);
     d->detail_button()->setFocus();
-    QTest::keyClick(d->detail_button(), Qt::Key_Space);
+    test::key_click(d->detail_button(), Qt::Key_Space);
     EXPECT_TRUE(d->detail_open());
     EXPECT_EQ(d->detail_button()->text(), "Skrýt");
     EXPECT_EQ(d->detail_view()->text(), detail_1200) << "1200 characters are shown whole";
@@ -188,8 +188,8 @@ TEST_F(Dialogs, ErrorDetailToggleAndItsCut) {
     // The detail is what a manager sends to support: Ctrl+A, Ctrl+C.
     QGuiApplication::clipboard()->clear();
     d->detail_view()->setFocus();
-    QTest::keyClick(d->detail_view(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(d->detail_view(), Qt::Key_C, Qt::ControlModifier);
+    test::key_click(d->detail_view(), Qt::Key_A, Qt::ControlModifier);
+    test::key_click(d->detail_view(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), detail_1200);
     EXPECT_EQ(d->card_height(), std::min(520, 148 + d->message_label()->height() + 240));
     EXPECT_GT(d->card_height(), first);
@@ -364,7 +364,7 @@ TEST_F(Dialogs, EscapeDoesWhatCancelOrAPressOutsideDoesAndTheFocusComesBack) {
         opener->setFocus(Qt::OtherFocusReason);
         DialogOverlay* d = c.open();
         ASSERT_TRUE(d->isAncestorOf(QApplication::focusWidget())) << "the dialog has the focus";
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        test::key_click(QApplication::focusWidget(), Qt::Key_Escape);
         EXPECT_EQ(d->is_closed(), c.closes);
         EXPECT_EQ(ran, c.ran);
         if (!d->is_closed()) d->close_dialog();
@@ -381,14 +381,14 @@ TEST_F(Dialogs, ThePickerStartsOnTheActiveOptionAndUpDownWalkTheOptions) {
     const auto rows = p->option_rows();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(QApplication::focusWidget(), rows[1]);
-    QTest::keyClick(rows[1], Qt::Key_Down);
+    test::key_click(rows[1], Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), rows[2]);
-    QTest::keyClick(rows[2], Qt::Key_Down);
+    test::key_click(rows[2], Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), rows[2]) << "the last stays";
-    QTest::keyClick(rows[2], Qt::Key_Up);
-    QTest::keyClick(rows[1], Qt::Key_Up);
+    test::key_click(rows[2], Qt::Key_Up);
+    test::key_click(rows[1], Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), rows[0]);
-    QTest::keyClick(rows[0], Qt::Key_Return);
+    test::key_click(rows[0], Qt::Key_Return);
     EXPECT_EQ(chosen, QVariant(1));
 
     // With a search the field starts; Return takes the first hit.
@@ -396,8 +396,8 @@ TEST_F(Dialogs, ThePickerStartsOnTheActiveOptionAndUpDownWalkTheOptions) {
         window.get(), "Hráč", {{"Novák", 1}, {"Nováková", 2}, {"Dvořák", 3}}, [&](const QVariant& v) { chosen = v; },
         {}, true);
     EXPECT_EQ(QApplication::focusWidget(), s->search_input());
-    QTest::keyClicks(s->search_input(), QStringLiteral("dvo"));
-    QTest::keyClick(s->search_input(), Qt::Key_Return);
+    test::type_text(s->search_input(), QStringLiteral("dvo"));
+    test::key_click(s->search_input(), Qt::Key_Return);
     EXPECT_EQ(chosen, QVariant(3));
     EXPECT_TRUE(s->is_closed());
 }

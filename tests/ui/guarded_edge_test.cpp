@@ -3,7 +3,6 @@
 // account or profile never ends it; a write that fails at each action shows the error box and the
 // screen shows what the file holds.
 #include <QEvent>
-#include <QTest>
 #include <stdexcept>
 
 #include "app/login_flow.hpp"
@@ -15,6 +14,7 @@
 #include "ui/screens/accounts_screen.hpp"
 #include "ui/screens/settings_screen.hpp"
 #include "ui/text_input.hpp"
+#include "ui/user_input.hpp"
 
 namespace zbl::test {
 namespace {
@@ -50,9 +50,11 @@ protected:
 
 TEST_F(GuardedEdge, ATimerAPostAPressAndAnEventHandlerThatThrowShowTheBoxAndTheProgramGoesOn) {
     make_shell();
+    window().show();  // not started: its error box is still on the screen, to be closed
     ui::QtUiClock& clock = shell->clock();
     ui::PrimaryButton button(QStringLiteral("Zkus"));
     QObject::connect(&button, &ui::Pressable::activated, [] { throw std::runtime_error("press failed"); });
+    button.show();  // a window of its own, for the press to reach it
     ThrowingObject object;
     const std::vector<std::pair<const char*, std::function<void()>>> failures = {
         {"timer", [&] { clock.call_later(0, [] { throw std::runtime_error("timer failed"); }); }},
@@ -180,6 +182,7 @@ TEST_F(FailedWrites, SigningInFromACardAndDeletingShowTheBoxAndTheListAsTheFileH
     const std::string jan = add_account(JAN, JAN_PASSWORD);
     const std::string petra = add_account(PETRA, PETRA_PASSWORD);
     make_shell();
+    window().show();  // not started: its error box is still on the screen, to be closed
     const std::string before = read_file(dir / "accounts.json");
     FailingWrite full("accounts.json");
     ASSERT_EQ(shell->core().accounts_flow().sign_in(jan), AccountsFlow::SignIn::started);
@@ -203,6 +206,7 @@ TEST_F(FailedWrites, SigningInFromACardAndDeletingShowTheBoxAndTheListAsTheFileH
 TEST_F(FailedWrites, EnteringAndSavingTheSettingsShowTheBoxAndTheFormAsTheFileHoldsIt) {
     settings().update({{"update_url", "https://jinde.example/version.json"}, {"csv_directory", "/stare"}});
     make_shell();
+    window().show();  // not started: its error box is still on the screen, to be closed
     const std::string before = read_file(dir / "settings.json");
     FailingWrite full("settings.json");
     shell->ui().go_to(Screen::settings);

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QResource>
-#include <QSignalSpy>
-#include <QTest>
 #include <QVBoxLayout>
 
 #include "ui/badge.hpp"
@@ -23,6 +22,7 @@
 #include "ui/screens/match_list_model.hpp"
 #include "ui/text_input.hpp"
 #include "ui/theme.hpp"
+#include "ui/user_input.hpp"
 
 namespace zbl::ui {
 namespace {
@@ -129,10 +129,10 @@ TEST(SettingsCheckRow, StatesAndDisabledRow) {
     EXPECT_EQ(row->text_color(), color(Theme::TEXT_SECONDARY));
     EXPECT_DOUBLE_EQ(row->row_opacity(), 1.0);
 
-    QSignalSpy changed(row, &SettingsCheckRow::active_changed);
-    QTest::mousePress(row, Qt::LeftButton);
+    test::SignalLog changed(row, &SettingsCheckRow::active_changed);
+    test::mouse_press(row);
     EXPECT_TRUE(row->active()) << "the press toggles, not the release";
-    QTest::mouseRelease(row, Qt::LeftButton);
+    test::mouse_release(row);
     EXPECT_TRUE(row->active());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(row->mark(), "[x]");
@@ -144,7 +144,7 @@ TEST(SettingsCheckRow, StatesAndDisabledRow) {
     EXPECT_EQ(row->mark_color(), color(Theme::TEXT_MUTED));
     EXPECT_EQ(row->text_color(), color(Theme::TEXT_MUTED));
     EXPECT_DOUBLE_EQ(row->row_opacity(), 0.65);
-    QTest::mouseClick(row, Qt::LeftButton);
+    test::mouse_click(row);
     EXPECT_TRUE(row->active()) << "a disabled row ignores presses";
 
     row->setEnabled(true);
@@ -160,12 +160,12 @@ TEST(Pressables, PressColoursAndActionOnPress) {
     auto* ghost = new GhostButton(QStringLiteral("< Zpět"), window.get());
     ghost->setGeometry(0, 0, 96, 40);
     ghost->show();
-    QSignalSpy activated(ghost, &Pressable::activated);
+    test::SignalLog activated(ghost, &Pressable::activated);
     EXPECT_EQ(ghost->fill_color(), color(Theme::PRIMARY_LIGHT));
-    QTest::mousePress(ghost, Qt::LeftButton);
+    test::mouse_press(ghost);
     EXPECT_EQ(activated.count(), 1);
     EXPECT_EQ(ghost->fill_color(), color(Theme::PRIMARY));
-    QTest::mouseRelease(ghost, Qt::LeftButton);
+    test::mouse_release(ghost);
     EXPECT_EQ(ghost->fill_color(), color(Theme::PRIMARY_LIGHT));
     EXPECT_EQ(activated.count(), 1);
 
@@ -177,10 +177,10 @@ TEST(Pressables, PressColoursAndActionOnPress) {
     auto* row = new ListItemButton(QStringLiteral("Řádek"), {}, {}, "neutral", window.get());
     row->setGeometry(0, 50, 300, 72);
     row->show();
-    QTest::mousePress(row, Qt::LeftButton, {}, QPoint(280, 30));  // on the chevron: still the row's
+    test::mouse_press(row, QPoint(280, 30));  // on the chevron: still the row's
     EXPECT_EQ(row->fill_color(), color(Theme::PRIMARY_LIGHT));
     EXPECT_EQ(row->border_color(), color(Theme::PRIMARY_LIGHT));
-    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(280, 30));
+    test::mouse_release(row, QPoint(280, 30));
     EXPECT_EQ(row->fill_color(), color(Theme::SURFACE));
     EXPECT_EQ(row->border_color(), color(Theme::BORDER));
 }
@@ -244,22 +244,22 @@ TEST(Pressables, KeyboardFocusActivationAndAccessibleNames) {
     QObject::connect(item, &Pressable::activated, [&] { ++presses; });
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         danger->setFocus();
-        QTest::keyClick(danger, key);
+        test::key_click(danger, key);
     }
     EXPECT_EQ(presses, 3);
     EXPECT_FALSE(danger->isDown());
     item->setFocus();
-    QTest::keyClick(item, Qt::Key_Space);
+    test::key_click(item, Qt::Key_Space);
     EXPECT_EQ(presses, 4);
     check->setFocus();
-    QTest::keyClick(check, Qt::Key_Return);
+    test::key_click(check, Qt::Key_Return);
     EXPECT_TRUE(check->active());
 
     // Tab walks the pressables in order.
     danger->setFocus();
-    QTest::keyClick(danger, Qt::Key_Tab);
+    test::key_click(danger, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), item);
-    QTest::keyClick(item, Qt::Key_Tab);
+    test::key_click(item, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), check);
 
     for (QWidget* w : std::initializer_list<QWidget*>{danger, item, check}) {
@@ -303,7 +303,7 @@ TEST(Kit, HeaderInputAndMasking) {
     EXPECT_EQ(header->height(), 56);
     EXPECT_EQ(header->back_button()->size(), QSize(96, 40));
     EXPECT_EQ(header->back_button()->text(), "< Zpět");
-    QTest::mousePress(header->back_button(), Qt::LeftButton);
+    test::mouse_press(header->back_button());
     EXPECT_EQ(backs, 1);
     header->set_title(QStringLiteral("Přihlášení"));
     EXPECT_EQ(header->title(), "Přihlášení");

@@ -5,7 +5,6 @@
 // side the service holds.
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <chrono>
 #include <cstdlib>
 
@@ -23,6 +22,7 @@
 #include "ui/qt_app.hpp"
 #include "ui/qt_ui_clock.hpp"
 #include "ui/screens/live_view.hpp"
+#include "ui/user_input.hpp"
 
 namespace zbl::ui {
 namespace {
@@ -40,14 +40,7 @@ std::set<long long> ids_of(const std::optional<TeamSideResult>& side) {
     return ids;
 }
 
-bool wait_for(const std::function<bool()>& done, int seconds = 60) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
+bool wait_for(const std::function<bool()>& done, int seconds = 60) { return test::pump_until(done, seconds * 1000); }
 
 class MatchDay : public testing::Test {
 protected:
@@ -119,14 +112,14 @@ TEST_F(MatchDay, TheConsolesMatchIsUploadedAsItIsPlayedAndNothingIsEverWiped) {
     view->flow().enter(detail);
     ASSERT_TRUE(wait_for([&] { return fs::exists(console / "hraci.dtb"); }));
     ASSERT_NE(view->preview_window().close_button(), nullptr);
-    QTest::mouseClick(view->preview_window().close_button(), Qt::LeftButton);
+    test::mouse_click(view->preview_window().close_button());
 
-    QTest::mouseClick(view->send_button(), Qt::LeftButton);
+    test::mouse_click(view->send_button());
     ASSERT_TRUE(wait_for([&] { return context->csv_sync_controller() != nullptr; })) << "the upload's own sign-in";
     EXPECT_EQ(view->send_button()->text(), QStringLiteral("Vypnout odesílání"));
     bool preview_said_sent = false;
     QStringList seen;
-    QTest::mouseClick(view->preview_button(), Qt::LeftButton);
+    ASSERT_NE(view->preview_window().overlay(), nullptr) << "switching the upload on opens the preview";
     const auto watch_preview = [&] {
         if (!view->preview_window().status_label()) return;
         const QString status = view->preview_window().status_label()->text();
@@ -171,18 +164,18 @@ TEST_F(MatchDay, TheConsolesMatchIsUploadedAsItIsPlayedAndNothingIsEverWiped) {
     }
     EXPECT_GT(puts, 1u);
 
-    QTest::mouseClick(view->preview_window().close_button(), Qt::LeftButton);
-    QTest::mouseClick(view->log_button(), Qt::LeftButton);
+    test::mouse_click(view->preview_window().close_button());
+    test::mouse_click(view->log_button());
     ASSERT_TRUE(wait_for([&] { return view->log_window() != nullptr; }));
     EXPECT_TRUE(view->log_window()->text_view()->text().contains(QStringLiteral("OK: Odesláno")));
-    QTest::mouseClick(view->log_window()->close_button(), Qt::LeftButton);
+    test::mouse_click(view->log_window()->close_button());
 
-    QTest::mouseClick(view->send_button(), Qt::LeftButton);
+    test::mouse_click(view->send_button());
     EXPECT_EQ(context->csv_sync_controller(), nullptr) << "switching off stops the upload";
-    QTest::mouseClick(view->send_button(), Qt::LeftButton);
+    test::mouse_click(view->send_button());
     ASSERT_TRUE(wait_for([&] { return context->csv_sync_controller() != nullptr; }));
-    QTest::mouseClick(view->preview_window().close_button(), Qt::LeftButton);
-    QTest::mouseClick(view->back_button(), Qt::LeftButton);
+    test::mouse_click(view->preview_window().close_button());
+    test::mouse_click(view->back_button());
     EXPECT_EQ(context->csv_sync_controller(), nullptr) << "\"Zpět\" stops the upload";
 }
 
@@ -193,14 +186,14 @@ TEST_F(MatchDay, AServiceThatForgetsItsSessionsMidMatchIsSignedInAgainUnattended
     console_run.start();
     view->flow().enter(detail);
     ASSERT_TRUE(wait_for([&] { return fs::exists(console / "hraci.dtb"); }));
-    QTest::mouseClick(view->preview_window().close_button(), Qt::LeftButton);
+    test::mouse_click(view->preview_window().close_button());
     // The restart comes just as the first PUT arrives, so that PUT meets it whatever the pace.
     stub::FaultRule restart;
     restart.method = "PUT";
     restart.path = "/matches/1003/results";
     restart.before_answer = [this](const stub::RecordedRequest&) { stub.forget_sessions(); };
     stub.add_fault(restart);
-    QTest::mouseClick(view->send_button(), Qt::LeftButton);
+    test::mouse_click(view->send_button());
     ASSERT_TRUE(wait_for([&] { return context->csv_sync_controller() != nullptr; }));
     const CsvLiveSyncController* controller = context->csv_sync_controller();
 
@@ -248,7 +241,9 @@ TEST_F(MatchDay, InSimulateModeNothingReachesTheService) {
     console_run.start();
     view->flow().enter(detail);
     ASSERT_TRUE(wait_for([&] { return fs::exists(console / "hraci.dtb"); }));
-    QTest::mouseClick(view->send_button(), Qt::LeftButton);
+    ASSERT_NE(view->preview_window().close_button(), nullptr);
+    test::mouse_click(view->preview_window().close_button());
+    test::mouse_click(view->send_button());
     bool simulated = false;
     ASSERT_TRUE(wait_for(
         [&] {

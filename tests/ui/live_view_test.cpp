@@ -1,6 +1,7 @@
 // The live page, the upload preview window and the log window as real widgets on the offscreen
 // platform, with the hand clock carrying the posts and the flash.
 #include "ui/screens/live_view.hpp"
+#include "ui/user_input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QSignalSpy>
-#include <QTest>
 
 #include "app/app_core.hpp"
 #include "app/recording_ui.hpp"
@@ -31,7 +30,7 @@ namespace {
 
 void tap(QWidget* w) {
     ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton);
+    test::mouse_click(w);
 }
 
 PlayerResultSummary player(long long id, std::string name, long long full) {
@@ -245,10 +244,10 @@ TEST(LiveLogWindowTest, TheLogAndTheJournalAreCopiedWholeOrAsSelected) {
     // A selection made with the keyboard, copied with Ctrl+C and with the button.
     ScrollingText* text = log->text_view();
     text->setFocus();
-    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(text, Qt::Key_Home, Qt::ShiftModifier);
+    test::key_click(text, Qt::Key_End, Qt::ControlModifier);
+    test::key_click(text, Qt::Key_Home, Qt::ShiftModifier);
     QGuiApplication::clipboard()->clear();
-    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    test::key_click(text, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("[10:59:59] poslední"));
     QGuiApplication::clipboard()->clear();
     tap(log->copy_button());
@@ -282,7 +281,7 @@ protected:
     }
     // Waits for the background work started so far and runs what it posted.
     void settle() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return runner.running() == 0; }, 60'000)) << "a task never ended";
+        EXPECT_TRUE(test::pump_until([&] { return runner.running() == 0; }, 60'000)) << "a task never ended";
         clock.run_posted();
         test::process_events();
     }
@@ -359,7 +358,7 @@ TEST_F(LiveViewTest, LogBeforeAnyUploadAndBackToTheList) {
 
     view->flow().open_preview();
     const auto generation = core->dashboard_flow().load_generation();
-    tap(view->back_button());
+    test::late_press(view->back_button());  // pressed as the preview opened over it
     EXPECT_FALSE(view->flow().active());
     EXPECT_EQ(core->dashboard_flow().load_generation(), generation + 1) << "the dashboard's list loads again";
     EXPECT_EQ(view->preview_window().overlay(), nullptr);

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include <ctime>
-#include <QTest>
 #include <optional>
 
 #include "api/resources.hpp"
@@ -28,6 +27,7 @@
 #include "ui/screens/match_list_model.hpp"
 #include "ui/screens/menu_screen.hpp"
 #include "ui/upload_preview_window.hpp"
+#include "ui/user_input.hpp"
 
 namespace zbl::test {
 namespace {
@@ -142,8 +142,8 @@ protected:
         ui::MatchList* list = menu()->match_list();
         list->scrollTo(list->list_model().index(list->list_model().item_of_match(*index)));
         const QPoint at = list->match_rect(*index).center();
-        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        test::mouse_press(list->viewport(), at);
+        test::mouse_release(list->viewport(), at);
         if (while_opening) while_opening();
         return pump_until([&] { return menu()->showing_live() && live() && settle(); });
     }
@@ -186,9 +186,13 @@ TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
     tap(current<ui::AccountsScreen>("accounts")->add_button());
     auto* login = current<ui::LoginScreen>("login");
     ASSERT_NE(login, nullptr);
-    QTest::keyClicks(login->name_input(), QStringLiteral("Petra"));
-    QTest::keyClicks(login->email_input(), QString::fromUtf8(PETRA));
-    QTest::keyClicks(login->password_input(), QString::fromUtf8(PETRA_PASSWORD));
+    // Each field clicked, then typed into.
+    tap(login->name_input());
+    test::type_text(login->name_input(), QStringLiteral("Petra"));
+    tap(login->email_input());
+    test::type_text(login->email_input(), QString::fromUtf8(PETRA));
+    tap(login->password_input());
+    test::type_text(login->password_input(), QString::fromUtf8(PETRA_PASSWORD));
     tap(login->save_button());
     EXPECT_EQ(answer_sign_in(1), (QStringList{QStringLiteral("Přihlášení"), QString::fromUtf8("Vyberte oddíl"),
                                               QString::fromUtf8("Oddíl přepnut")}));
@@ -371,19 +375,19 @@ protected:
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
         QWidget* target = focused();
         ASSERT_NE(target, nullptr) << "nothing has the focus";
-        QTest::keyClick(target, k, modifiers);
+        test::key_click(target, k, modifiers);
         process_events();
     }
     void type(const QString& text) {
         QWidget* target = focused();
         ASSERT_NE(target, nullptr) << "nothing has the focus";
-        QTest::keyClicks(target, text);
+        test::type_text(target, text);
     }
     // Tab (or Shift+Tab) until `reached` holds; false after a bound.
     bool tab_to(const std::function<bool(QWidget*)>& reached, bool back = false) {
         for (int i = 0; i < 300; ++i) {
             if (focused() && reached(focused())) return true;
-            QTest::keyClick(focused() ? focused() : &window(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            test::key_click(focused() ? focused() : &window(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
         }
         return false;
     }

@@ -7,8 +7,6 @@
 
 #include <QAccessible>
 #include <QImage>
-#include <QSignalSpy>
-#include <QTest>
 
 #include "presentation/countdown.hpp"
 #include "presentation/match_start.hpp"
@@ -21,6 +19,7 @@
 #include "ui/screens/match_list_model.hpp"
 #include "ui/screens/menu_screen.hpp"
 #include "ui/theme.hpp"
+#include "ui/user_input.hpp"
 
 namespace zbl::test {
 namespace {
@@ -45,8 +44,8 @@ void press_match(MenuScreen& screen, size_t match_index) {
     list->scrollTo(list->list_model().index(list->list_model().item_of_match(match_index)));
     const QRect rect = list->match_rect(match_index);
     ASSERT_FALSE(rect.isEmpty());
-    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, rect.center());
-    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, rect.center());
+    test::mouse_press(list->viewport(), rect.center());
+    test::mouse_release(list->viewport(), rect.center());
 }
 
 // Counts the live mode's refreshes of its status area.
@@ -237,7 +236,7 @@ TEST_F(MenuScreenTest, TheLivePagesZpetLeadsBackToTheListThroughTheCore) {
     ASSERT_TRUE(screen->showing_live());
     ASSERT_TRUE(live->flow().active());
     const auto generation = screen->flow().load_generation();
-    QTest::mousePress(live->back_button(), Qt::LeftButton);
+    test::mouse_press(live->back_button());
     EXPECT_FALSE(live->flow().active());
     EXPECT_FALSE(screen->showing_live());
     EXPECT_EQ(screen->flow().load_generation(), generation + 1);
@@ -267,15 +266,15 @@ TEST_F(MenuScreenTest, TabEntersTheListArrowsPassTheCaptionAndReturnOpensAMatch)
     EXPECT_EQ(list->focus_ring_item(), list->currentIndex().row());
     // Down from the last active match lands on the first finished one, past the caption; Up back.
     list->setCurrentIndex(model.index(caption - 1));
-    QTest::keyClick(list, Qt::Key_Down);
+    test::key_click(list, Qt::Key_Down);
     EXPECT_EQ(list->currentIndex().row(), caption + 1);
-    QTest::keyClick(list, Qt::Key_Up);
+    test::key_click(list, Qt::Key_Up);
     EXPECT_EQ(list->currentIndex().row(), caption - 1);
-    QTest::keyClick(list, Qt::Key_Home);
+    test::key_click(list, Qt::Key_Home);
     EXPECT_EQ(list->currentIndex().row(), 0);
 
     const long long id = screen->flow().matches()[model.match_row(0)->match_index].id;
-    QTest::keyClick(list, Qt::Key_Return);
+    test::key_click(list, Qt::Key_Return);
     EXPECT_EQ(screen->status_text(), QStringLiteral("Otevírám zápas…"));
     ASSERT_TRUE(wait_until([&] { return !screen->flow().busy(); }));
     ASSERT_TRUE(screen->showing_live());
@@ -314,11 +313,11 @@ TEST(MatchListLogos, ALogoThatArrivesLaterRedrawsOnlyTheRowsThatShowIt) {
     };
     EXPECT_NE(logo_pixel(1), QColor("#FF00FF").rgb());
 
-    QSignalSpy changed(&list->list_model(), &QAbstractItemModel::dataChanged);
+    test::SignalLog changed(&list->list_model(), &QAbstractItemModel::dataChanged);
     arrived = QStringLiteral("https://loga.example/b.png");
     list->list_model().logo_ready(arrived);
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed.front().at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(std::get<0>(changed.front()).row(), 1);
     test::process_events();
     EXPECT_EQ(logo_pixel(1), QColor("#FF00FF").rgb());
     EXPECT_NE(logo_pixel(0), QColor("#FF00FF").rgb());
@@ -327,10 +326,10 @@ TEST(MatchListLogos, ALogoThatArrivesLaterRedrawsOnlyTheRowsThatShowIt) {
 TEST_F(MenuScreenTest, FooterAndHeaderButtonsNavigate) {
     two_accounts();
     auto screen = shown_screen();
-    QTest::mousePress(screen->settings_button(), Qt::LeftButton);
-    QTest::mousePress(screen->accounts_button(), Qt::LeftButton);
+    test::mouse_press(screen->settings_button());
+    test::mouse_press(screen->accounts_button());
     EXPECT_EQ(ui.screens, (std::vector<Screen>{Screen::settings, Screen::accounts}));
-    QTest::mousePress(screen->sign_out_button(), Qt::LeftButton);
+    test::mouse_press(screen->sign_out_button());
     ASSERT_TRUE(wait_until([&] { return ui.screens.size() == 3; }));
     EXPECT_EQ(ui.screens.back(), Screen::accounts);
     EXPECT_FALSE(context.session().user());

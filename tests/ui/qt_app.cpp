@@ -5,10 +5,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTest>
 
 #include "ui/buttons.hpp"
 #include "ui/guarded_edge.hpp"
+#include "ui/user_input.hpp"
 
 namespace zbl::test {
 
@@ -61,14 +61,14 @@ ui::StyledButton* button(QWidget* dialog, const QString& text) {
 }
 
 void tap(QWidget* w) {
-    QTest::mousePress(w, Qt::LeftButton);
-    QTest::mouseRelease(w, Qt::LeftButton);
+    test::mouse_press(w);
+    test::mouse_release(w);
 }
 
 void tap_window(QWidget* window, QPoint at) {
     QWidget* target = window->childAt(at);
     ASSERT_NE(target, nullptr);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+    test::mouse_click(target, target->mapFrom(window, at));
 }
 
 }  // namespace zbl::test

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "ui/user_input.hpp"
+
 namespace zbl::ui {
 class StyledButton;
 }

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTest>
 
 #include "shell_fixture.hpp"
 #include "ui/buttons.hpp"
@@ -15,6 +14,7 @@
 #include "ui/screens/match_list_model.hpp"
 #include "ui/screens/menu_screen.hpp"
 #include "ui/upload_preview_window.hpp"
+#include "ui/user_input.hpp"
 
 namespace zbl::test {
 namespace {
@@ -64,7 +64,10 @@ protected:
         const QString folder = qEnvironmentVariable("ZBL_SCREEN_FIT_SHOTS");
         if (folder.isEmpty()) return;
         QDir().mkpath(folder);
-        QTest::qWait(200);  // the manager's frame is drawn by another process
+        // The manager's frame is drawn by another process: a moment for it before the shot.
+        QElapsedTimer moment;
+        moment.start();
+        pump_until([&] { return moment.elapsed() >= 200; });
         const QSize size = window().screen()->size() * window().devicePixelRatioF();
         const QString name = QStringLiteral("%1/%2x%3@%4-%5.png")
                                  .arg(folder)
@@ -98,7 +101,7 @@ TEST_F(ScreenFit, EveryScreenKeepsItsButtonsOnTheScreen) {
     ASSERT_TRUE(index);
     ui::MatchList* list = menu()->match_list();
     list->scrollTo(list->list_model().index(list->list_model().item_of_match(*index)));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->match_rect(*index).center());
+    test::mouse_click(list->viewport(), list->match_rect(*index).center());
     ASSERT_TRUE(pump_until([&] { return menu()->showing_live() && settle(); }));
     auto* live = qobject_cast<ui::LiveView*>(menu()->live_view());
     ASSERT_NE(live, nullptr);

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QListView>
-#include <QTest>
 #include <stdexcept>
 
 #include "screen_fixture.hpp"
@@ -17,6 +16,7 @@
 #include "ui/rows.hpp"
 #include "ui/screens/settings_screen.hpp"
 #include "ui/text_input.hpp"
+#include "ui/user_input.hpp"
 
 namespace zbl::test {
 namespace {
@@ -26,7 +26,7 @@ using ui::SettingsScreen;
 
 QString qpath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-void press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton); }
+void press(QWidget* widget) { test::mouse_press(widget); }
 
 class SettingsScreenTest : public ScreenTest {
 protected:
@@ -178,7 +178,7 @@ TEST_F(SettingsScreenTest, ZrusitAndAPressOutsideChooseNothing) {
     screen->folder_input()->setText(qpath(console));
     FolderChooser* chooser = screen->on_browse_csv_dir();
     ASSERT_NE(chooser, nullptr);
-    QTest::mousePress(chooser, Qt::LeftButton, {}, QPoint(5, 5));  // outside the card
+    test::mouse_press(chooser, QPoint(5, 5));  // outside the card
     EXPECT_FALSE(chooser->is_closed());
     press(chooser->cancel_button());
     EXPECT_TRUE(chooser->is_closed());
@@ -191,7 +191,7 @@ TEST_F(SettingsScreenTest, PickFolderNeedsACallback) {
     FolderChooser* chooser = ui::pick_folder(window.get(), {}, qpath(console), [&](const QString&) { ++calls; });
     ASSERT_NE(chooser, nullptr);
     press(chooser->choose_button());
-    press(chooser->choose_button());  // a second press after closing answers nothing more
+    test::late_press(chooser->choose_button());  // a second press after closing answers nothing more
     EXPECT_EQ(calls, 1);
 }
 

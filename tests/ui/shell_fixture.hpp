@@ -33,19 +33,6 @@ inline constexpr const char* JAN_PASSWORD = "Husovice-2026";
 inline constexpr const char* PETRA = "predseda@kuzelky-vysocina.cz";  // club manager of 42 and 43
 inline constexpr const char* PETRA_PASSWORD = "Vysocina-2026";
 
-// Runs the event loop until `done` holds; false after a generous bound that only keeps a broken
-// build from hanging the suite.
-inline bool pump_until(const std::function<bool()>& done, int bound_ms = 30000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > bound_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 // The title of a dialog (its first title label).
 inline QString dialog_title(const QWidget* dialog) {
     auto* title = dialog->findChild<ui::TitleLabel*>();

@@ -1,6 +1,5 @@
 // The window at start: which account signs in automatically, what is shown when it cannot, the
 // club step on screen, the update offer, and the API client's refusal to work on the UI thread.
-#include <QTest>
 #include <stdexcept>
 #include <thread>
 
@@ -12,6 +11,7 @@
 #include "ui/dialogs.hpp"
 #include "ui/rows.hpp"
 #include "ui/theme.hpp"
+#include "ui/user_input.hpp"
 
 namespace zbl::test {
 namespace {

@@ -1,11 +1,11 @@
 // TeamLogo on Qt's offscreen platform, with the logo cache fetching from the stand-in over
 // loopback and Qt Svg as the cache's in-process SVG renderer.
 #include "ui/team_logo.hpp"
+#include "ui/user_input.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QPixmapCache>
-#include <QTest>
 #include <set>
 #include <vector>
 
@@ -51,7 +51,7 @@ protected:
         return logo;
     }
     static bool wait_for_image(TeamLogo* logo) {
-        return QTest::qWaitFor([logo] { return logo->shown_path().has_value(); }, WAIT_BOUND_MS);
+        return test::pump_until([logo] { return logo->shown_path().has_value(); }, WAIT_BOUND_MS);
     }
     // Everything the workers still post is run; the answers of `address` have all arrived.
     void settle(const std::string& address) {
@@ -163,20 +163,20 @@ TEST_F(TeamLogoTest, LogoImagesAnnounceEachLogoOnceItCanBePainted) {
     QObject::connect(&images, &LogoImages::logo_ready, [&](const QString& address) { ready.push_back(address); });
     const QString png = qurl("/logos/club.png"), svg = qurl("/logos/club.svg"), broken = qurl("/logos/broken.svg");
     for (const QString& address : {png, svg, broken}) EXPECT_TRUE(images.pixmap(address).isNull());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 2; }, WAIT_BOUND_MS));
+    ASSERT_TRUE(test::pump_until([&] { return ready.size() == 2; }, WAIT_BOUND_MS));
     EXPECT_EQ(std::set<QString>(ready.begin(), ready.end()), (std::set<QString>{png, svg}));
     EXPECT_EQ(images.pixmap(png).size(), QSize(64, 48));
     EXPECT_EQ(images.pixmap(svg).size(), QSize(128, 64));
 
     // A logo that cannot be had is not asked for again at every paint, only when the list is
     // loaded again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return conversions() == 1 && cache->in_flight() == 0; }, WAIT_BOUND_MS));
+    ASSERT_TRUE(test::pump_until([&] { return conversions() == 1 && cache->in_flight() == 0; }, WAIT_BOUND_MS));
     test::process_events();
     EXPECT_TRUE(images.pixmap(broken).isNull());
     EXPECT_TRUE(images.pixmap(broken).isNull());
     EXPECT_EQ(cache->in_flight(), 0u);
     images.prefetch({url("/logos/broken.svg")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return conversions() == 2; }, WAIT_BOUND_MS));
+    EXPECT_TRUE(test::pump_until([&] { return conversions() == 2; }, WAIT_BOUND_MS));
     EXPECT_EQ(server.logos().requests("/logos/broken.svg"), 1u) << "its SVG is kept and converted again";
     EXPECT_EQ(ready.size(), 2u);
 }
