@@ -236,6 +236,9 @@ TEST_F(MenuScreenTest, TheLivePagesZpetLeadsBackToTheListThroughTheCore) {
     ASSERT_TRUE(screen->showing_live());
     ASSERT_TRUE(live->flow().active());
     const auto generation = screen->flow().load_generation();
+    // The preview opened with the live mode; closed first, as a user does to reach the page.
+    ASSERT_NE(live->preview_window().close_button(), nullptr);
+    test::mouse_click(live->preview_window().close_button());
     test::mouse_press(live->back_button());
     EXPECT_FALSE(live->flow().active());
     EXPECT_FALSE(screen->showing_live());
