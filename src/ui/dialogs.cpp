@@ -135,6 +135,7 @@ ErrorDialog::ErrorDialog(QWidget* host, const QString& title, const QString& mes
                         Theme::SPACE_XL),
       detail_text_(detail) {
     detail_ = new ScrollingText(color(Theme::TEXT_MUTED), Theme::FONT_BODY);
+    detail_->setAccessibleName(QStringLiteral("Technický detail"));
     detail_->setFixedSize(inner_width(), 0);
     detail_->hide();
     text_column()->add(detail_);

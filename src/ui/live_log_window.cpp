@@ -99,6 +99,7 @@ void LiveLogWindow::show_journal(bool journal) {
     title_->set_text(journal ? QStringLiteral("Žurnál odesílání")
                              : QString::fromUtf8(LOG_WINDOW_TITLE.data(), LOG_WINDOW_TITLE.size()));
     text_->set_text(journal ? journal_text_ : log_text_);
+    text_->setAccessibleName(title_->text());
     text_->verticalScrollBar()->setValue(journal ? 0 : text_->verticalScrollBar()->maximum());
     view_->setText(journal ? QStringLiteral("Log") : QStringLiteral("Žurnál"));
 }

@@ -3,6 +3,7 @@
 
 #include "base/text.hpp"
 #include "services/text_case.hpp"
+#include "ui/accessibility.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
 #include "ui/dialogs.hpp"
@@ -47,6 +48,7 @@ PickerDialog::PickerDialog(QWidget* host, const QString& title, std::vector<Pick
     }
     auto* scroll = new ScrollArea;
     list_ = new QWidget;
+    set_accessible_role(list_, QAccessible::List, title);
     auto* rows = new QVBoxLayout(list_);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(Theme::SPACE_SM);
@@ -78,6 +80,7 @@ void PickerDialog::rebuild(const QString& search_text) {
         auto* row = new ListItemButton(options_[i].label);
         row->set_row_height(ROW_HEIGHT);
         row->setObjectName(QStringLiteral("picker_option"));
+        set_accessible_role(row, QAccessible::ListItem, {}, true);
         row->installEventFilter(this);
         if (options_[i].active) active_row_ = row;
         rows->addWidget(row);

@@ -3,6 +3,7 @@
 #include <QChildEvent>
 #include <QEvent>
 
+#include "ui/accessibility.hpp"
 #include "ui/badge.hpp"
 #include "ui/labels.hpp"
 #include "ui/painting.hpp"
@@ -84,6 +85,7 @@ ListItemButton::ListItemButton(const QString& title, const QString& subtitle, co
     setFixedHeight(subtitle_ ? HEIGHT_WITH_SUBTITLE : Theme::LIST_ITEM_HEIGHT);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle);
+    set_accessible_role(this, QAccessible::Button, {}, true);
 }
 
 void ListItemButton::set_row_height(int height) {

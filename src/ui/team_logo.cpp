@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/accessibility.hpp"
 #include "ui/labels.hpp"
 #include "ui/logo_support.hpp"
 #include "ui/theme.hpp"
@@ -49,6 +50,8 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 
 TeamLogo::TeamLogo(const QString& logo_url, const QString& team_name, int size_px, QWidget* parent) : QWidget(parent) {
     setFixedSize(size_px, size_px);
+    // An image named by its team; the initials inside are its picture.
+    set_accessible_role(this, QAccessible::Graphic, {}, true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(PADDING, PADDING, PADDING, PADDING);
     layout->setSpacing(0);
@@ -61,6 +64,7 @@ TeamLogo::TeamLogo(const QString& logo_url, const QString& team_name, int size_p
         });
     }
     slot_->set_logo(utf8(logo_url), utf8(team_name));
+    name_accessibly();
 }
 
 TeamLogo::~TeamLogo() = default;
@@ -69,6 +73,12 @@ void TeamLogo::set_logo(const QString& logo_url, const std::optional<QString>& t
     std::optional<std::string> name;
     if (team_name) name = utf8(*team_name);
     slot_->set_logo(utf8(logo_url), name);
+    name_accessibly();
+}
+
+void TeamLogo::name_accessibly() {
+    const QString team = QString::fromStdString(slot_->team_name()).trimmed();
+    setAccessibleName(team.isEmpty() ? QString() : QStringLiteral("Logo – ") + team);
 }
 
 QString TeamLogo::logo_url() const { return QString::fromStdString(slot_->url()); }

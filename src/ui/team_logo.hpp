@@ -57,6 +57,7 @@ protected:
 
 private:
     bool display(const LogoPath& image);
+    void name_accessibly();
     void replace_child(QWidget* child);
 
     std::unique_ptr<LogoSlot> slot_;

@@ -88,6 +88,7 @@ void UploadPreviewWindow::build() {
     box->addWidget(meta_);
 
     body_ = new ScrollingText(color(Theme::TEXT_PRIMARY));
+    body_->setAccessibleName(QStringLiteral("Odesílaná data"));
     body_->setMinimumHeight(BODY_MIN_HEIGHT);
     body_->set_right_padding(BODY_PADDING);
     box->addWidget(body_, 1);

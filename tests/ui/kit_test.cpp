@@ -8,6 +8,7 @@
 #include <QResource>
 #include <QVBoxLayout>
 
+#include "ui/accessibility.hpp"
 #include "ui/badge.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
@@ -400,8 +401,29 @@ TEST(Accessibility, PaintedLabelsCheckRowsAndDialogsHaveTheirRolesAndTexts) {
     EXPECT_FALSE(check->active());
     EXPECT_FALSE(box->state().checked);
 
+    // A button's press action acts as a press of the mouse does (Qt's own clicks, which the
+    // kit's buttons, bound to the press, do not act on).
     auto* button = new PrimaryButton(QStringLiteral("Uložit nastavení"), window.get());
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->role(), QAccessible::Button);
+    QAccessibleInterface* push = QAccessible::queryAccessibleInterface(button);
+    EXPECT_EQ(push->role(), QAccessible::Button);
+    EXPECT_EQ(push->text(QAccessible::Name), QStringLiteral("Uložit nastavení"));
+    int presses = 0;
+    QObject::connect(button, &Pressable::activated, [&presses] { ++presses; });
+    ASSERT_NE(push->actionInterface(), nullptr);
+    push->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(presses, 1);
+    button->setEnabled(false);
+    push->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(presses, 1);
+
+    // A row is one item named by what it shows; its labels are not read again as children.
+    auto* row =
+        new ListItemButton(QStringLiteral("Čeněk Dvořák"), QStringLiteral("Sokol"), {}, "neutral", window.get());
+    set_accessible_role(row, QAccessible::ListItem);
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(row);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("Čeněk Dvořák, Sokol"));
+    EXPECT_EQ(item->childCount(), 0);
 
     auto* dialog =
         show_message(window.get(), QStringLiteral("Odhlášení"), QStringLiteral("Lokální odhlášení dokončeno."));

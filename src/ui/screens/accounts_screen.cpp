@@ -5,6 +5,7 @@
 
 #include "app/accounts_flow.hpp"
 #include "app/app_core.hpp"
+#include "ui/accessibility.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
 #include "ui/labels.hpp"
@@ -61,6 +62,7 @@ AccountsScreen::AccountsScreen(const ScreenDeps& deps, QWidget* parent)
 
     auto* scroll = new ScrollArea;
     list_ = new QWidget;
+    set_accessible_role(list_, QAccessible::List, QString::fromUtf8(ACCOUNTS_TITLE));
     auto* list_box = new QVBoxLayout(list_);
     list_box->setContentsMargins(0, 0, 0, 0);
     list_box->setSpacing(Theme::SPACE_XS);
@@ -101,6 +103,7 @@ void AccountsScreen::refresh() {
     int at = 0;
     if (accounts.cards.empty()) {
         auto* card = new Card;
+        set_accessible_role(card, QAccessible::ListItem, QString::fromUtf8(ACCOUNTS_EMPTY_TEXT), true);
         card->set_padding(Theme::SPACE_MD);
         card->set_spacing(Theme::SPACE_XS);
         auto* hint = new CaptionLabel(QString::fromUtf8(ACCOUNTS_EMPTY_TEXT));
@@ -133,6 +136,8 @@ Card* AccountsScreen::make_card(const AccountCard& account) {
     card->box()->setContentsMargins(Theme::SPACE_MD, Theme::SPACE_SM, Theme::SPACE_MD, Theme::SPACE_SM);
     card->set_spacing(Theme::SPACE_SM);
     const QString title = qs(account.display.title);
+    // One item of the list per account; its buttons are inside it.
+    set_accessible_role(card, QAccessible::ListItem, title);
 
     auto* title_label = new BodyLabel(title);
     title_label->set_bold(true);

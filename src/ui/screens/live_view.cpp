@@ -8,6 +8,7 @@
 
 #include "app/app_core.hpp"
 #include "base/utf8_path.hpp"
+#include "ui/accessibility.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
 #include "ui/labels.hpp"
@@ -22,6 +23,9 @@ namespace {
 constexpr int LOGO_PX = 36;
 constexpr int ROW_HEIGHT = 28;
 constexpr int SCORE_WIDTH = 100;
+
+// A player's row as a screen reader reads it: the name, then the score.
+QString player_row_name(const LiveTableLine& line) { return qs(line.text) + QStringLiteral(", ") + qs(line.score); }
 
 }  // namespace
 
@@ -93,6 +97,7 @@ LiveView::LiveView(ScreenDeps deps, QWidget* parent)
     table_column->setContentsMargins(0, 0, 0, 0);
     table_column->setSpacing(0);
     auto* rows = new QWidget;
+    set_accessible_role(rows, QAccessible::List, QStringLiteral("Hráči"));
     table_ = new QVBoxLayout(rows);
     table_->setContentsMargins(0, 0, 0, 0);
     table_->setSpacing(2);
@@ -162,7 +167,10 @@ void LiveView::show_table(const std::vector<CsvDisplayRow>& rows) {
         return;
     }
     for (size_t i = 0; i < lines.size(); ++i)
-        if (score_labels_[i] && lines[i].score != shown_lines_[i].score) score_labels_[i]->set_text(qs(lines[i].score));
+        if (score_labels_[i] && lines[i].score != shown_lines_[i].score) {
+            score_labels_[i]->set_text(qs(lines[i].score));
+            score_labels_[i]->parentWidget()->setAccessibleName(player_row_name(lines[i]));
+        }
     shown_lines_ = std::move(lines);
 }
 
@@ -180,6 +188,7 @@ void LiveView::rebuild_table(const std::vector<LiveTableLine>& lines) {
         switch (line.kind) {
             case LiveTableLine::Kind::side_caption: {
                 auto* caption = new CaptionLabel(qs(line.text));
+                set_accessible_role(caption, QAccessible::ListItem);
                 caption->set_color(color(line.is_home ? Theme::HOME : Theme::AWAY));
                 caption->setFixedHeight(18);
                 table_->addWidget(caption);
@@ -187,6 +196,7 @@ void LiveView::rebuild_table(const std::vector<LiveTableLine>& lines) {
             }
             case LiveTableLine::Kind::no_data: {
                 auto* empty = new BodyLabel(qs(line.text));
+                set_accessible_role(empty, QAccessible::ListItem);
                 empty->set_color(color(Theme::TEXT_MUTED));
                 empty->setFixedHeight(24);
                 table_->addWidget(empty);
@@ -194,6 +204,7 @@ void LiveView::rebuild_table(const std::vector<LiveTableLine>& lines) {
             }
             case LiveTableLine::Kind::player: {
                 auto* row = new QWidget;
+                set_accessible_role(row, QAccessible::ListItem, player_row_name(line), true);
                 row->setFixedHeight(ROW_HEIGHT);
                 auto* cells = new QHBoxLayout(row);
                 cells->setContentsMargins(Theme::SPACE_SM, 0, Theme::SPACE_SM, 0);

@@ -33,7 +33,12 @@ MatchList::MatchList(QWidget* parent)
     setAutoFillBackground(false);
     viewport()->setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Zápasy"));
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { pressed_ = -1; });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        pressed_ = -1;
+        // A list reloaded under the focus keeps a current match: Enter opens it, and a screen
+        // reader says which one it is.
+        if (hasFocus()) pick_current();
+    });
 }
 
 int MatchList::focus_ring_item() const {
@@ -103,22 +108,25 @@ void MatchList::keyPressEvent(QKeyEvent* event) {
 
 void MatchList::focusInEvent(QFocusEvent* event) {
     keyboard_focus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    if (!model_->match_row(currentIndex().row())) {
-        // Reading order: the first match in view (the highlighted one when it is in view).
-        const QModelIndex top = indexAt(QPoint(1, 1));
-        int item = match_item_from(top.isValid() ? top.row() : 0, 1);
-        for (int i = item; i >= 0 && i < model_->rowCount(); ++i) {
-            const QRect r = visualRect(model_->index(i));
-            if (r.top() >= viewport()->height()) break;
-            if (const MatchRow* row = model_->match_row(i); row && row->highlighted) {
-                item = i;
-                break;
-            }
-        }
-        if (item >= 0) setCurrentIndex(model_->index(item));
-    }
+    pick_current();
     QListView::focusInEvent(event);
     viewport()->update();
+}
+
+void MatchList::pick_current() {
+    if (model_->match_row(currentIndex().row())) return;
+    // Reading order: the first match in view (the highlighted one when it is in view).
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    int item = match_item_from(top.isValid() ? top.row() : 0, 1);
+    for (int i = item; i >= 0 && i < model_->rowCount(); ++i) {
+        const QRect r = visualRect(model_->index(i));
+        if (r.top() >= viewport()->height()) break;
+        if (const MatchRow* row = model_->match_row(i); row && row->highlighted) {
+            item = i;
+            break;
+        }
+    }
+    if (item >= 0) setCurrentIndex(model_->index(item));
 }
 
 void MatchList::focusOutEvent(QFocusEvent* event) {

@@ -45,6 +45,8 @@ protected:
 private:
     void press(const QModelIndex& index);
     void set_pressed(int item);
+    // With no match current, the first match in view (the highlighted one when it is in view).
+    void pick_current();
     // The nearest match item from `item` in `step` direction (itself included), or -1.
     int match_item_from(int item, int step) const;
 

@@ -3,7 +3,18 @@
 
 namespace zbl::ui {
 
-namespace {}  // namespace
+namespace {
+
+// What the row shows, in reading order, for a screen reader: the title, the meta text, the date
+// and the countdown.
+QString spoken_row(const MatchRow& row) {
+    QStringList parts{qs(row.title)};
+    for (const std::string& part : {row.meta, row.date_text, row.countdown.value_or(std::string())})
+        if (!part.empty()) parts << qs(part);
+    return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace
 
 MatchListModel::MatchListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -49,8 +60,8 @@ QVariant MatchListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const Item& item = items_[static_cast<size_t>(index.row())];
     switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole: return item.kind == Kind::match ? qs(item.row.title) : item.text;
+        case Qt::DisplayRole: return item.kind == Kind::match ? qs(item.row.title) : item.text;
+        case Qt::AccessibleTextRole: return item.kind == Kind::match ? spoken_row(item.row) : item.text;
         default: return {};
     }
 }
