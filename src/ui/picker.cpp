@@ -94,6 +94,7 @@ void PickerDialog::rebuild(const QString& search_text) {
     if (!any) {
         auto* empty = new WrappingLabel(empty_text_);
         empty->setObjectName(QStringLiteral("picker_empty"));
+        set_accessible_role(empty, QAccessible::ListItem);
         empty->set_color(color(Theme::TEXT_SECONDARY));
         rows->addWidget(empty);
     }

@@ -419,11 +419,15 @@ TEST(Accessibility, PaintedLabelsCheckRowsAndDialogsHaveTheirRolesAndTexts) {
     // A row is one item named by what it shows; its labels are not read again as children.
     auto* row =
         new ListItemButton(QStringLiteral("Čeněk Dvořák"), QStringLiteral("Sokol"), {}, "neutral", window.get());
-    set_accessible_role(row, QAccessible::ListItem);
     QAccessibleInterface* item = QAccessible::queryAccessibleInterface(row);
-    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->role(), QAccessible::Button);
     EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("Čeněk Dvořák, Sokol"));
     EXPECT_EQ(item->childCount(), 0);
+    // Told later that it is an item of a list (the picker's options), it is one.
+    set_accessible_role(row, QAccessible::ListItem, {}, true);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->childCount(), 0);
+    EXPECT_TRUE(item->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 
     auto* dialog =
         show_message(window.get(), QStringLiteral("Odhlášení"), QStringLiteral("Lokální odhlášení dokončeno."));

@@ -108,11 +108,14 @@ TEST_F(MenuScreenTest, TheLoadOfAllAccountsIsDrawn) {
             << row->meta;
         EXPECT_EQ(row->title, match_title(match_sides(match, match.account_club_id)));
         EXPECT_EQ(row->date_text, match_date_text(match));
-        // A screen reader reads the row by its title.
+        // A screen reader reads the row as it shows: title, meta text, date (and countdown).
         const int item = model.item_of_match(row->match_index);
         QAccessibleInterface* child = list->child(item);
         ASSERT_NE(child, nullptr);
-        EXPECT_EQ(child->text(QAccessible::Name).toStdString(), row->title);
+        std::string spoken = row->title;
+        for (const std::string& part : {row->meta, row->date_text, row->countdown.value_or("")})
+            if (!part.empty()) spoken += ", " + part;
+        EXPECT_EQ(child->text(QAccessible::Name).toStdString(), spoken);
     }
     const auto counts = count_matches(flow.matches(), static_cast<long long>(flow.matches().size()));
     int captions = 0;
