@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <stdexcept>
 
+#include "ui/accessibility.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
 #include "ui/labels.hpp"
@@ -24,10 +25,13 @@ public:
         setFont(ui::font(Theme::FONT_BODY));
         setFixedHeight(QFontMetrics(font()).height() + 4);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        // A screen reader reads the whole path, not the shortened picture of it.
+        set_accessible_role(this, QAccessible::StaticText);
     }
     const QString& text() const { return text_; }
     void set_text(const QString& text) {
         text_ = text;
+        setAccessibleName(text);
         update();
     }
 
@@ -135,6 +139,7 @@ FolderChooser::FolderChooser(QWidget* host, const QString& title, const QString&
     model_->setReadOnly(true);
     view_ = new QListView;
     view_->setModel(model_);
+    view_->setAccessibleName(QStringLiteral("Složky"));
     view_->setItemDelegate(new FolderRowDelegate(view_));
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setUniformItemSizes(true);

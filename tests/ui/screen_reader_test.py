@@ -365,6 +365,19 @@ def journey(app, console):
     app.wait("the all-accounts check box cleared",
              lambda t: "checked" not in t.one("check box", "Načítat zápasy ze všech účtů").states)
 
+    press(expect(tree, "push button", "Vybrat"))
+    chooser = app.dialog("Složka Kolvar (vyst_a / vyst_b / hraci.dtb)")
+    show("folder chooser", chooser)
+    lint(app.tree())
+    expect(chooser, "label", "Složka Kolvar (vyst_a / vyst_b / hraci.dtb)")
+    expect(chooser, "label", console)
+    expect(chooser, "label", "Vyberte složku v seznamu, nebo potvrďte aktuální cestu.")
+    folders = expect(chooser, "list", "Složky")
+    expect(folders, "list item", "..")
+    expect(chooser, "push button", "Vybrat")
+    press(expect(chooser, "push button", "Zrušit"))
+    app.no_dialog("Složka Kolvar (vyst_a / vyst_b / hraci.dtb)")
+
     press(expect(tree, "push button", "Zkontrolovat aktualizace"))
     offer = app.dialog("Nová verze 0.3.0")
     show("update offer", offer)
