@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "ui/rows.hpp"
 #include "ui/theme.hpp"
 
 namespace zbl::ui {
@@ -14,6 +15,13 @@ QString css(const QColor& c) {
 }
 
 constexpr int INPUT_PADDING_H = 16;
+
+// `top` at `alpha` over the opaque `below`.
+QColor over(const QColor& top, const QColor& below, double alpha) {
+    const auto mix = [alpha](double t, double b) { return static_cast<float>(t * alpha + b * (1 - alpha)); };
+    return QColor::fromRgbF(mix(top.redF(), below.redF()), mix(top.greenF(), below.greenF()),
+                            mix(top.blueF(), below.blueF()));
+}
 
 struct ButtonLook {
     const char* name;
@@ -41,6 +49,22 @@ QString kit_style_sheet() {
                      " %1:disabled { color: %5; }")
                      .arg(type, css(b.normal), css(b.text), css(b.down), css(rgba_soft(b.text, 0.5)));
     }
+    // The pressable rows' box: 1 px border, the fill inside it; the check rows on SURFACE_ALT. A
+    // disabled check row is drawn at DISABLED_OPACITY over the white card it sits in: its border
+    // layer, then its fill over that (the mark and the text are painted at that opacity too).
+    const QColor card = color(Theme::SURFACE), surface_alt = color(Theme::SURFACE_ALT), border = color(Theme::BORDER);
+    const double opacity = SettingsCheckRow::DISABLED_OPACITY;
+    const QColor faded_border = over(border, card, opacity);
+    sheet += QStringLiteral(
+                 "zbl--ui--RoundedPressable { background: %1; border: 1px solid %2; border-radius: %3px; }"
+                 " zbl--ui--RoundedPressable:pressed { background: %4; border-color: %4; }"
+                 " zbl--ui--SettingsCheckRow { background: %5; }"
+                 " zbl--ui--SettingsCheckRow:pressed { background: %2; border-color: %4; }"
+                 " zbl--ui--SettingsCheckRow:disabled { background: %6; border-color: %7; }")
+                 .arg(css(card), css(border))
+                 .arg(Theme::RADIUS_MD)
+                 .arg(css(color(Theme::PRIMARY_LIGHT)), css(surface_alt), css(over(surface_alt, faded_border, opacity)),
+                      css(faded_border));
     // QLineEdit keeps 2 px of its own inside the padding: the text starts 16 px in. The border is
     // there unfocused too, transparent, so the text does not move when the focus comes.
     sheet += QStringLiteral(

@@ -2,9 +2,11 @@
 
 #include <QChildEvent>
 #include <QEvent>
+#include <QPainter>
 
 #include "ui/accessibility.hpp"
 #include "ui/badge.hpp"
+#include "ui/kit_style.hpp"
 #include "ui/labels.hpp"
 #include "ui/painting.hpp"
 #include "ui/theme.hpp"
@@ -19,30 +21,28 @@ constexpr int SUBTITLE_HEIGHT = 18;
 constexpr int CHEVRON_WIDTH = 22;
 }  // namespace
 
-RoundedPressable::RoundedPressable(Qt::Orientation orientation, Style style, QWidget* parent)
-    : Pressable(parent), style_(style) {
-    if (!style_.normal_bg.isValid()) style_.normal_bg = color(Theme::SURFACE);
-    if (!style_.down_bg.isValid()) style_.down_bg = color(Theme::PRIMARY_LIGHT);
-    if (!style_.border_color.isValid()) style_.border_color = color(Theme::BORDER);
-    if (style_.radius < 0) style_.radius = Theme::RADIUS_MD;
+RoundedPressable::RoundedPressable(Qt::Orientation orientation, QWidget* parent)
+    : RoundedPressable(orientation, color(Theme::SURFACE), color(Theme::PRIMARY_LIGHT), parent) {}
+
+RoundedPressable::RoundedPressable(Qt::Orientation orientation, const QColor& normal_bg, const QColor& down_bg,
+                                   QWidget* parent)
+    : Pressable(parent), normal_bg_(normal_bg), down_bg_(down_bg) {
+    install_kit_style();
     box_ = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
     box_->setContentsMargins(ROW_PADDING_H, ROW_PADDING_V, ROW_PADDING_H, ROW_PADDING_V);
     box_->setSpacing(Theme::SPACE_SM);
     setCursor(Qt::PointingHandCursor);
 }
 
-QColor RoundedPressable::fill_color() const { return isDown() ? style_.down_bg : style_.normal_bg; }
+QColor RoundedPressable::fill_color() const { return isDown() ? down_bg_ : normal_bg_; }
 
-QColor RoundedPressable::border_color() const { return isDown() ? color(Theme::PRIMARY_LIGHT) : style_.border_color; }
+QColor RoundedPressable::border_color() const { return color(isDown() ? Theme::PRIMARY_LIGHT : Theme::BORDER); }
 
-void RoundedPressable::paint_surface(QPainter& painter) const {
-    paint_bordered_surface(painter, QRectF(rect()), style_.radius, border_color(), fill_color());
-    if (shows_focus_ring()) paint_focus_ring(painter, QRectF(rect()), style_.radius, fill_color());
-}
-
-void RoundedPressable::paintEvent(QPaintEvent*) {
+void RoundedPressable::paintEvent(QPaintEvent* event) {
+    Pressable::paintEvent(event);
+    if (!shows_focus_ring()) return;
     QPainter painter(this);
-    paint_surface(painter);
+    paint_focus_ring(painter, QRectF(rect()), Theme::RADIUS_MD, fill_color());
 }
 
 void RoundedPressable::childEvent(QChildEvent* event) {
@@ -53,7 +53,7 @@ void RoundedPressable::childEvent(QChildEvent* event) {
 
 ListItemButton::ListItemButton(const QString& title, const QString& subtitle, const QString& badge,
                                std::string_view badge_tone, QWidget* parent)
-    : RoundedPressable(Qt::Horizontal, {}, parent) {
+    : RoundedPressable(Qt::Horizontal, parent) {
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -93,7 +93,7 @@ void ListItemButton::set_row_height(int height) {
 }
 
 SettingsCheckRow::SettingsCheckRow(const QString& text, bool active, QWidget* parent)
-    : RoundedPressable(Qt::Horizontal, {color(Theme::SURFACE_ALT), color(Theme::BORDER), {}, Theme::RADIUS_MD}, parent),
+    : RoundedPressable(Qt::Horizontal, color(Theme::SURFACE_ALT), color(Theme::BORDER), parent),
       text_(text),
       active_(active) {
     box()->setContentsMargins(Theme::SPACE_SM, 0, Theme::SPACE_SM, 0);
@@ -144,10 +144,10 @@ void SettingsCheckRow::changeEvent(QEvent* event) {
     RoundedPressable::changeEvent(event);
 }
 
-void SettingsCheckRow::paintEvent(QPaintEvent*) {
+void SettingsCheckRow::paintEvent(QPaintEvent* event) {
+    RoundedPressable::paintEvent(event);
     QPainter painter(this);
     painter.setOpacity(row_opacity());
-    paint_surface(painter);
     const QRect mark_area(Theme::SPACE_SM, 0, MARK_WIDTH, height());
     painter.setFont(ui::font(Theme::FONT_SUBTITLE, true));
     painter.setPen(mark_color());

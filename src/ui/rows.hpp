@@ -14,39 +14,32 @@ namespace zbl::ui {
 class Label;
 class SoftBadge;
 
+// A stock push button whose box (SURFACE, 1 px BORDER, RADIUS_MD) is the kit's style sheet's.
 // Children are laid out in box(); they never take the mouse, so a press anywhere on the row is the
-// row's. Held down, fill and border become `down_bg` and PRIMARY_LIGHT.
-struct PressableStyle {
-    QColor normal_bg;     // invalid: SURFACE
-    QColor down_bg;       // invalid: PRIMARY_LIGHT
-    QColor border_color;  // invalid: BORDER
-    int radius = -1;      // negative: RADIUS_MD
-};
-
+// row's. Held down, fill and border become PRIMARY_LIGHT.
 class RoundedPressable : public Pressable {
     Q_OBJECT
 public:
-    using Style = PressableStyle;
-
-    explicit RoundedPressable(Qt::Orientation orientation = Qt::Horizontal, Style style = {},
-                              QWidget* parent = nullptr);
+    explicit RoundedPressable(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
 
     QBoxLayout* box() const { return box_; }
-    QColor fill_color() const;    // drawn now
-    QColor border_color() const;  // drawn now
+    QColor fill_color() const;    // drawn now, as the style sheet has it
+    QColor border_color() const;  // drawn now, as the style sheet has it
 
     // What the row's layout asks for (a push button's own hint knows only its text).
     QSize sizeHint() const override { return QWidget::sizeHint(); }
     QSize minimumSizeHint() const override { return QWidget::minimumSizeHint(); }
 
 protected:
+    // The check row's fills, as the style sheet has them.
+    RoundedPressable(Qt::Orientation orientation, const QColor& normal_bg, const QColor& down_bg, QWidget* parent);
     void paintEvent(QPaintEvent* event) override;
     void childEvent(QChildEvent* event) override;
-    void paint_surface(QPainter& painter) const;
 
 private:
     QBoxLayout* box_;
-    Style style_;
+    QColor normal_bg_;
+    QColor down_bg_;
 };
 
 // Title (bold body text) with an optional subtitle below, an optional badge, a chevron. 72 high by
@@ -71,8 +64,9 @@ private:
     SoftBadge* badge_ = nullptr;
 };
 
-// A check box line: "[x]" / "[ ]" and the text, shortened with "…" on one line. A press toggles
-// `active` unless the row is disabled; disabled, it is drawn muted at opacity 0.65.
+// A check box line on SURFACE_ALT (BORDER held down): "[x]" / "[ ]" and the text, shortened with
+// "…" on one line. A press toggles `active` unless the row is disabled; disabled, it is drawn muted
+// at opacity 0.65.
 class SettingsCheckRow : public RoundedPressable {
     Q_OBJECT
 public:

@@ -186,8 +186,9 @@ TEST(Pressables, PressColoursAndActionOnPress) {
     EXPECT_EQ(row->border_color(), color(Theme::BORDER));
 }
 
-// The kit's style sheet paints what the buttons and inputs say they are: each button's fill as it
-// is and held down, its text colour, the input's fill and its PRIMARY line once it has the focus.
+// The kit's style sheet paints what the buttons, rows and inputs say they are: each button's and
+// row's fill as it is and held down, a button's text colour, a row's border, the input's fill and
+// its PRIMARY line once it has the focus.
 TEST(KitStyle, StockButtonsAndInputsPaintTheKitsColours) {
     auto window = test::make_window(400, 200);
     window->activateWindow();
@@ -216,6 +217,21 @@ TEST(KitStyle, StockButtonsAndInputsPaintTheKitsColours) {
             EXPECT_TRUE(text_seen) << "the text in its colour";
         }
         c.button->hide();
+    }
+
+    // The rows' box: the fill inside the 1 px border, as it is and held down.
+    for (RoundedPressable* row : std::initializer_list<RoundedPressable*>{
+             new ListItemButton(QStringLiteral("Oddíl"), {}, {}, "neutral", window.get()),
+             new SettingsCheckRow(QStringLiteral("Kontrolovat"), true, window.get())}) {
+        row->setGeometry(0, 0, 300, row->height());
+        row->show();
+        for (bool down : {false, true}) {
+            row->setDown(down);
+            const QImage shot = row->grab().toImage();
+            EXPECT_EQ(shot.pixelColor(150, 1).rgb(), row->fill_color().rgb()) << down;
+            EXPECT_EQ(shot.pixelColor(150, 0).rgb(), row->border_color().rgb()) << down;
+        }
+        row->hide();
     }
 
     auto* input = new StyledTextInput(QStringLiteral("E-mail"), false, window.get());
