@@ -55,7 +55,7 @@ std::string encode_query(const QueryParams& params) {
                 if constexpr (std::is_same_v<T, std::monostate>) {
                     // absent: not sent
                 } else if constexpr (std::is_same_v<T, bool>) {
-                    append_param(out, name, v ? "True" : "False");
+                    append_param(out, name, bool_text(v));
                 } else if constexpr (std::is_same_v<T, long long>) {
                     append_param(out, name, std::to_string(v));
                 } else if constexpr (std::is_same_v<T, double>) {

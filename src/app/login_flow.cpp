@@ -12,8 +12,6 @@ namespace zbl {
 
 namespace {
 
-const char* python_bool(bool value) { return value ? "True" : "False"; }
-
 // Letter case alone does not make another e-mail.
 bool same_email(std::string_view a, std::string_view b) { return unicode_lower(trim(a)) == unicode_lower(trim(b)); }
 
@@ -120,7 +118,7 @@ bool LoginFlow::save(const LoginInput& input) {
     const bool verify = !editing || password_changed || email_changed;
 
     set_state(verify ? "Ukládám a přihlašuji…" : "Ukládám…", true);
-    zbl_log("UI account save email={0} edit={1} verify={2}", email, python_bool(editing), python_bool(verify));
+    zbl_log("UI account save email={0} edit={1} verify={2}", email, bool_text(editing), bool_text(verify));
 
     BrowseService& browse = context_.browse_service();
     run_in_background(

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/text.hpp"
+
 namespace zbl {
 
 bool json_truthy(const Json& value) {
@@ -72,7 +74,7 @@ std::string json_plain_text(const Json& value) {
     switch (value.type()) {
         case Json::value_t::null:
         case Json::value_t::discarded: return "";
-        case Json::value_t::boolean: return value.get<bool>() ? "True" : "False";
+        case Json::value_t::boolean: return bool_text(value.get<bool>());
         case Json::value_t::string: return value.get<std::string>();
         case Json::value_t::array:
         case Json::value_t::object: {

@@ -26,6 +26,8 @@ bool iequals_ascii(std::string_view a, std::string_view b) {
     return a.size() == b.size() && to_lower_ascii(a) == to_lower_ascii(b);
 }
 
+const char* bool_text(bool value) { return value ? "True" : "False"; }
+
 std::vector<std::string> split(std::string_view text, char sep) {
     std::vector<std::string> parts;
     size_t start = 0;

@@ -18,6 +18,9 @@ std::string to_lower_ascii(std::string_view text);
 
 bool iequals_ascii(std::string_view a, std::string_view b);
 
+// A truth value as the service and the log write it: "True" or "False".
+const char* bool_text(bool value);
+
 // Splits on every occurrence of `sep` (empty fields kept).
 std::vector<std::string> split(std::string_view text, char sep);
 

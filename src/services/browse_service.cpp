@@ -18,8 +18,6 @@ namespace zbl {
 
 namespace {
 
-const char* py_bool(bool value) { return value ? "True" : "False"; }
-
 // Stored ids are compared as they are, or as whole numbers ("17" matches 17).
 bool ids_equal(const Json& a, const Json& b) {
     if (a == b) return true;
@@ -86,7 +84,8 @@ void BrowseService::logout(std::exception_ptr* server_failure) {
 }
 
 Json BrowseService::switch_role(const Json& role_id, bool clear, bool restore) {
-    zbl_log("BrowseService.switch_role roleId={0} clear={1} restore={2}", role_id, py_bool(clear), py_bool(restore));
+    zbl_log("BrowseService.switch_role roleId={0} clear={1} restore={2}", role_id, bool_text(clear),
+            bool_text(restore));
     try {
         std::lock_guard lock(session_lock_);
         zbl::switch_role(session_.client(), role_id);
