@@ -6,6 +6,7 @@
 
 #include "async/run_in_background.hpp"
 #include "base/console_log.hpp"
+#include "models/json_fields.hpp"
 #include "services/role_rules.hpp"
 
 namespace zbl {
@@ -51,7 +52,7 @@ void ClubRoleStep::pick(std::vector<RolePickerOption> options, OnDone on_done, F
     request.title = CLUB_PICKER_TITLE;
     request.empty_text = CLUB_PICKER_EMPTY;
     for (const auto& option : options) {
-        if (same_role_id(option.role_id, active_id)) request.active_index = request.labels.size();
+        if (same_id(option.role_id, active_id)) request.active_index = request.labels.size();
         request.labels.push_back(option.label);
     }
     auto shared_options = std::make_shared<const std::vector<RolePickerOption>>(std::move(options));
@@ -68,7 +69,7 @@ void ClubRoleStep::pick(std::vector<RolePickerOption> options, OnDone on_done, F
             case PickerChoice::Kind::chosen:
                 if (choice.index >= shared_options->size()) return;
                 const Json& role_id = (*shared_options)[choice.index].role_id;
-                if (same_role_id(role_id, active_id))
+                if (same_id(role_id, active_id))
                     finish(context_.session().user(), on_done, finish_options);
                 else
                     switch_role(role_id, false, on_done, finish_options);

@@ -23,6 +23,13 @@ std::optional<double> member_double(const Json& object, std::string_view key) {
     return member ? json_to_double(*member) : std::nullopt;
 }
 
+bool same_id(const Json& a, const Json& b) {
+    if (a.is_null() || b.is_null()) return false;
+    if (a == b) return true;
+    auto x = json_to_int(a), y = json_to_int(b);
+    return x && y && *x == *y;
+}
+
 const Json& member_object(const Json& object, std::string_view key) {
     static const Json empty = Json::object();
     const Json* member = json_member(object, key);

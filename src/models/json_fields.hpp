@@ -19,6 +19,10 @@ std::optional<long long> member_int(const Json& object, std::string_view key);
 // A number from a number or numeric text.
 std::optional<double> member_double(const Json& object, std::string_view key);
 
+// Ids compare equal as they are or as whole numbers: 21 and "21" are one id. A null is no id and
+// matches nothing, not even another null.
+bool same_id(const Json& a, const Json& b);
+
 // The member when it is an object, else an empty object (the API's "absent or empty" members).
 const Json& member_object(const Json& object, std::string_view key);
 

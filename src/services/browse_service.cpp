@@ -8,6 +8,7 @@
 #include "base/cancellation.hpp"
 #include "base/console_log.hpp"
 #include "base/text.hpp"
+#include "models/json_fields.hpp"
 #include "models/record_error.hpp"
 #include "services/match_detail_assembly.hpp"
 #include "services/role_rules.hpp"
@@ -17,13 +18,6 @@
 namespace zbl {
 
 namespace {
-
-// Stored ids are compared as they are, or as whole numbers ("17" matches 17).
-bool ids_equal(const Json& a, const Json& b) {
-    if (a == b) return true;
-    auto x = json_to_int(a), y = json_to_int(b);
-    return x && y && *x == *y;
-}
 
 Json role_id_of(const std::optional<Json>& role) {
     if (!role) return nullptr;
@@ -118,7 +112,7 @@ std::optional<Json> BrowseService::switch_to_club(const Json& club_id, bool clea
         const Json* club = extra ? json_member(*extra, "club") : nullptr;
         if (!club || json_to_int(*club) != wanted) continue;
         Json id = role_id_of(role);
-        if (json_truthy(id) && !same_role_id(id, active_id)) return switch_role(id, clear, restore);
+        if (json_truthy(id) && !same_id(id, active_id)) return switch_role(id, clear, restore);
         break;
     }
     return session_.user();
@@ -165,7 +159,7 @@ void BrowseService::restore_selection() {
 
     std::optional<Season> season;
     for (const Season& s : fetch_seasons())
-        if (ids_equal(Json(s.id), *season_id)) {
+        if (same_id(Json(s.id), *season_id)) {
             season = s;
             break;
         }
@@ -176,7 +170,7 @@ void BrowseService::restore_selection() {
     if (competition_id && !competition_id->is_null()) {
         std::optional<Competition> competition;
         for (const Competition& c : list_competitions(session_.client(), season->id))
-            if (ids_equal(Json(c.id), *competition_id)) {
+            if (same_id(Json(c.id), *competition_id)) {
                 competition = c;
                 break;
             }
@@ -242,7 +236,7 @@ Json BrowseService::login_account(const Json& account, const std::optional<std::
     Json profile = login(email, *password, false);
     if (auto role = preferred_club_role(profile)) {
         Json id = role_id_of(role);
-        if (json_truthy(id) && !same_role_id(id, role_id_of(active_role(profile)))) switch_role(id, false, false);
+        if (json_truthy(id) && !same_id(id, role_id_of(active_role(profile)))) switch_role(id, false, false);
     }
     return session_.user().value_or(Json());
 }
@@ -273,8 +267,7 @@ void BrowseService::load_account_matches(const Json& account, const std::string&
         if (current_stop_token().stop_requested()) return;
         Json id = role_id_of(pass);
         auto current = temporary.user().value_or(Json());
-        if (json_truthy(id) && !same_role_id(id, role_id_of(active_role(current))))
-            browse.switch_role(id, false, false);
+        if (json_truthy(id) && !same_id(id, role_id_of(active_role(current)))) browse.switch_role(id, false, false);
         auto season = browse.ensure_active_season(false);
         if (!season) continue;
         auto overview = browse.fetch_matches_overview(season, include_finished);
@@ -337,7 +330,7 @@ AllAccountsOverview BrowseService::fetch_matches_overview_all_accounts(
             const std::optional<Json> stored = selection_store_ ? selection_store_->load() : std::nullopt;
             const Json* stored_season = stored ? json_member(*stored, "season_id") : nullptr;
             const std::optional<Season> active = ensure_active_season(false);
-            if (active && !(stored_season && ids_equal(Json(active->id), *stored_season))) remember_selection();
+            if (active && !(stored_season && same_id(Json(active->id), *stored_season))) remember_selection();
         } catch (const std::exception& exc) {
             zbl_log_exc("Obnovení aktivního účtu po multi-načtení selhalo", &exc);
             result.errors.push_back(std::string("Obnovení aktivního účtu: ") + message_of(exc));

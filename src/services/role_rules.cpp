@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/text.hpp"
+#include "models/json_fields.hpp"
 #include "services/member_fields.hpp"
 
 namespace zbl {
@@ -41,7 +42,7 @@ std::vector<RolePickerOption> picker_options(const std::vector<Json>& roles, con
     for (const Json& role : roles) {
         if (!has_id(role)) continue;
         std::string label = format_role(role);
-        if (same_role_id(role_id(role), active_id)) label += " (aktivní)";
+        if (same_id(role_id(role), active_id)) label += " (aktivní)";
         options.push_back({std::move(label), role_id(role)});
     }
     return options;
@@ -95,13 +96,6 @@ std::string format_role(const Json& role) {
     return parts.empty() ? base : base + " (" + parts + ")";
 }
 
-bool same_role_id(const Json& a, const Json& b) {
-    if (a.is_null() || b.is_null()) return false;
-    if (a == b) return true;
-    auto x = json_to_int(a), y = json_to_int(b);
-    return x && y && *x == *y;
-}
-
 std::optional<Json> active_role(const Json& user) {
     const Json* role = json_member(user, "activeRole");
     if (role && role->is_object()) return *role;
@@ -141,7 +135,7 @@ RoleAction resolve_club_role_action(const Json& user) {
         return action;
     }
     if (clubs.size() == 1) {
-        if (same_role_id(role_id(clubs.front()), active_id)) return action;
+        if (same_id(role_id(clubs.front()), active_id)) return action;
         if (!can_switch_role(user) && active_role(user)) return action;
         action.kind = RoleActionKind::auto_switch;
         action.role = clubs.front();

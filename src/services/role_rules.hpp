@@ -20,9 +20,6 @@ bool is_club_manager(const Json& role);
 std::string role_type_label(const std::optional<std::string>& role_type);
 std::string format_role(const Json& role);
 
-// Role ids compare equal as they are or as whole numbers: 21 and "21" are one role.
-bool same_role_id(const Json& a, const Json& b);
-
 std::optional<Json> active_role(const Json& user);
 std::vector<Json> list_roles(const Json& user);
 std::vector<Json> club_manager_roles(const Json& user);
