@@ -1,5 +1,7 @@
 #include "base/local_time.hpp"
 
+#include <fmt/format.h>
+
 namespace zbl {
 
 std::tm local_tm(std::time_t when) {
@@ -10,6 +12,10 @@ std::tm local_tm(std::time_t when) {
     localtime_r(&when, &local);
 #endif
     return local;
+}
+
+std::string time_of_day_text(const std::tm& local) {
+    return fmt::format("{:02}:{:02}:{:02}", local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 std::optional<double> local_to_epoch(int year, int month, int day, int hour, int minute, int second) {

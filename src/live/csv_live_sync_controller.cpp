@@ -6,16 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "base/local_time.hpp"
 #include "services/error_reporting.hpp"
 #include "config/config.hpp"
 
 namespace zbl {
 
 namespace {
-
-std::string time_of_day(const std::tm& local) {
-    return fmt::format("{:02}:{:02}:{:02}", local.tm_hour, local.tm_min, local.tm_sec);
-}
 
 template <typename Fn, typename... Args>
 void call_guarded(const Fn& fn, const Args&... args) {
@@ -110,7 +107,7 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
         record.ok = ok;
         record.at = wall_clock.now();
         const std::string line =
-            fmt::format("[{0}] {1}: {2}", time_of_day(wall_clock.local_now()), ok ? "OK" : "ERR", record.message);
+            fmt::format("[{0}] {1}: {2}", time_of_day_text(wall_clock.local_now()), ok ? "OK" : "ERR", record.message);
         {
             std::lock_guard lock(status_mutex);
             status = record;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/local_time.hpp"
 #include "base/text.hpp"
 #include "live/results_payload.hpp"
 #include "presentation/payload_format.hpp"
@@ -15,10 +16,6 @@ std::string shown_source(const std::string& source) { return source.empty() ? st
 bool has_body(const UploadPushView& push) { return push.payload && !push.payload->is_null(); }
 
 }  // namespace
-
-std::string time_of_day_text(const std::tm& local) {
-    return fmt::format("{:02}:{:02}:{:02}", local.tm_hour, local.tm_min, local.tm_sec);
-}
 
 std::string fingerprint_prefix(const std::optional<std::string>& fingerprint) {
     if (!fingerprint || fingerprint->empty()) return "—";

@@ -45,9 +45,6 @@ struct UploadTickView {
     size_t warning_count = 0;
 };
 
-// The local time of day as HH:MM:SS.
-std::string time_of_day_text(const std::tm& local);
-
 // The first 12 characters of the fingerprint, "—" without one.
 std::string fingerprint_prefix(const std::optional<std::string>& fingerprint);
 

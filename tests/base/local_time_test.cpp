@@ -5,6 +5,21 @@
 namespace zbl {
 namespace {
 
+TEST(LocalTime, TimeOfDayIsTwoDigitsEach) {
+    struct Case {
+        int hour, minute, second;
+        const char* text;
+    };
+    const Case cases[] = {{7, 3, 9, "07:03:09"}, {0, 0, 0, "00:00:00"}, {23, 59, 60, "23:59:60"}};  // a leap second
+    for (const auto& c : cases) {
+        std::tm t{};
+        t.tm_hour = c.hour;
+        t.tm_min = c.minute;
+        t.tm_sec = c.second;
+        EXPECT_EQ(time_of_day_text(t), c.text);
+    }
+}
+
 TEST(LocalTime, LocalToEpochIsTheInverseOfLocalTm) {
     struct Case {
         int year, month, day, hour, minute;

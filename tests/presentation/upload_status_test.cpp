@@ -108,12 +108,7 @@ TEST(UploadStatusUpdate, FirstMatchingCaseOfTheTable) {
     }
 }
 
-TEST(UploadStatusUpdate, TimeOfDayAndFingerprintPrefix) {
-    std::tm t{};
-    t.tm_hour = 7;
-    t.tm_min = 3;
-    t.tm_sec = 9;
-    EXPECT_EQ(time_of_day_text(t), "07:03:09");
+TEST(UploadStatusUpdate, FingerprintPrefix) {
     EXPECT_EQ(fingerprint_prefix(FP), "0123456789ab");
     EXPECT_EQ(fingerprint_prefix("abc"), "abc");
     EXPECT_EQ(fingerprint_prefix(""), "—");
