@@ -6,6 +6,7 @@
 #include "async/run_in_background.hpp"
 #include "app/live_mode_flow.hpp"
 #include "base/console_log.hpp"
+#include "base/exception_text.hpp"
 #include "presentation/match_opening.hpp"
 #include "services/role_rules.hpp"
 #include "services/service_error.hpp"
@@ -247,16 +248,9 @@ void DashboardFlow::sign_out() {
     auto finish = [this](const std::exception_ptr& failure) {
         context_.clear_dashboard_detail();
         if (failure) {
-            std::string text;
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& e) {
-                text = e.what();
-            } catch (...) {
-            }
             MessageBox box;
             box.title = std::string(SIGN_OUT_TITLE);
-            box.message = sign_out_failed_text(text);
+            box.message = sign_out_failed_text(exception_text(failure));
             ui_.show_message(std::move(box));
         }
         ui_.go_to(Screen::accounts);

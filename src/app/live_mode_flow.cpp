@@ -8,6 +8,7 @@
 #include "app/dashboard_flow.hpp"
 #include "async/run_in_background.hpp"
 #include "base/console_log.hpp"
+#include "base/exception_text.hpp"
 #include "base/text.hpp"
 #include "base/utf8_path.hpp"
 #include "live/console_files.hpp"
@@ -21,15 +22,8 @@ namespace zbl {
 
 namespace {
 
-std::string failure_text(const std::exception_ptr& failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return "neznámá chyba";
-}
+// Shown in a failure text when the failure carries no message of its own.
+constexpr std::string_view UNKNOWN_FAILURE_TEXT = "neznámá chyba";
 
 // What the hraci.dtb task brings back: the simulated copy of the detail (when the match had no
 // lineup) and the file written, or why it was not.
@@ -369,7 +363,8 @@ void LiveModeFlow::write_hraci_dtb() {
                 page_->set_status_line(hraci_export_failed_text(out.error));
         },
         [this](std::exception_ptr failure) {
-            if (active_) page_->set_status_line(hraci_export_failed_text(failure_text(failure)));
+            if (active_)
+                page_->set_status_line(hraci_export_failed_text(exception_text(failure, UNKNOWN_FAILURE_TEXT)));
         });
 }
 
@@ -436,7 +431,7 @@ void LiveModeFlow::save_journal_report(const std::filesystem::path& folder) {
             page_->show_report_result(fmt::format(REPORT_SAVED_TEXT, path_to_utf8(written)));
         },
         [this](std::exception_ptr failure) {
-            page_->show_report_result(fmt::format(REPORT_FAILED_TEXT, failure_text(failure)));
+            page_->show_report_result(fmt::format(REPORT_FAILED_TEXT, exception_text(failure, UNKNOWN_FAILURE_TEXT)));
         });
 }
 

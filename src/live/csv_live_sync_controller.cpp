@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/exception_text.hpp"
 #include "base/local_time.hpp"
 #include "services/error_reporting.hpp"
 #include "config/config.hpp"
@@ -313,15 +314,12 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
     void sign_in_failed(const std::exception_ptr& failure) {
         if (is_stopped || !signing_in) return;
         task_stop.reset();
+        const std::string text = exception_text(failure);
         bool refused = false;
-        std::string text;
         try {
             std::rethrow_exception(failure);
-        } catch (const AuthenticationError& e) {
+        } catch (const AuthenticationError&) {
             refused = true;
-            text = e.what();
-        } catch (const std::exception& e) {
-            text = e.what();
         } catch (...) {
         }
         zbl_log("live sync: opětovné přihlášení selhalo ({0}/{1}): {2}", sign_in_tries,

@@ -41,8 +41,6 @@ std::string match_label(const Match& match) {
     return when.empty() ? match.teams_label() : when + " " + match.teams_label();
 }
 
-std::string message_of(const std::exception& exc) { return exc.what(); }
-
 }  // namespace
 
 BrowseService::BrowseService(AppSession& session, AccountStore* selection_store, WallClock& clock)
@@ -305,7 +303,7 @@ AllAccountsOverview BrowseService::fetch_matches_overview_all_accounts(
             load_account_matches(account, name, email, *password, include_finished, seen, result.matches);
         } catch (const std::exception& exc) {
             zbl_log_exc(fmt::format("fetch_matches_overview_all_accounts selhalo account={}", name), &exc);
-            result.errors.push_back(name + ": " + message_of(exc));
+            result.errors.push_back(name + ": " + exc.what());
         }
     }
     if (stop.stop_requested()) return result;
@@ -333,7 +331,7 @@ AllAccountsOverview BrowseService::fetch_matches_overview_all_accounts(
             if (active && !(stored_season && same_id(Json(active->id), *stored_season))) remember_selection();
         } catch (const std::exception& exc) {
             zbl_log_exc("Obnovení aktivního účtu po multi-načtení selhalo", &exc);
-            result.errors.push_back(std::string("Obnovení aktivního účtu: ") + message_of(exc));
+            result.errors.push_back(std::string("Obnovení aktivního účtu: ") + exc.what());
         }
     }
 
