@@ -2,17 +2,14 @@
 
 #include <initializer_list>
 
-#include "base/text.hpp"
+#include "models/json_fields.hpp"
 
 namespace zbl {
 
 AccountDisplay display_lines(const std::optional<Json>& account) {
     if (!account || !account->is_object()) return {};
-    auto text_of = [&](const char* key) {
-        const Json* value = json_member(*account, key);
-        // A member of another kind (a list, an object) is no text, whatever the file holds.
-        return value && (value->is_string() || value->is_number()) ? trim(json_plain_text(*value)) : std::string();
-    };
+    // A member of another kind (a list, an object) is no text, whatever the file holds.
+    auto text_of = [&](const char* key) { return member_text_or_empty(*account, key, {.trimmed = true}); };
     auto first_text = [&](std::initializer_list<const char*> keys, const char* fallback) {
         for (const char* key : keys) {
             std::string text = text_of(key);

@@ -17,9 +17,9 @@ AccountsList AccountsFlow::list() const {
     AccountsList out;
     AccountStore& store = context_.account_store();
     const std::optional<Json> active = store.get_active();
-    const std::string active_id = active ? member_text(*active, "id") : std::string();
+    const std::string active_id = active ? member_text_or_empty(*active, "id", STORED_TEXT) : std::string();
     for (const Json& account : store.list_accounts()) {
-        std::string id = member_text(account, "id");
+        std::string id = member_text_or_empty(account, "id", STORED_TEXT);
         const bool is_active = !active_id.empty() && id == active_id;
         out.cards.push_back({std::move(id), display_lines(account), is_active});
     }
@@ -59,7 +59,7 @@ AccountsFlow::SignIn AccountsFlow::sign_in(const std::string& account_id) {
     if (busy_) return SignIn::busy;
     AccountStore& store = context_.account_store();
     const std::optional<Json> account = store.get(account_id);
-    const std::string email = account ? trim(member_text(*account, "email")) : std::string();
+    const std::string email = account ? member_text_or_empty(*account, "email", STORED_TRIMMED) : std::string();
     if (email.empty() || !store.has_stored_password(account)) {
         missing_credentials();
         return SignIn::missing_credentials;

@@ -18,7 +18,7 @@ bool AutoSignIn::run() {
         account = all.front();
     }
     // Whatever the file holds: a member of another type is no e-mail.
-    const std::string email = trim(member_text(*account, "email"));
+    const std::string email = member_text_or_empty(*account, "email", STORED_TRIMMED);
     if (email.empty() || !store.has_stored_password(account)) return false;
     const Json* id_member = json_member(*account, "id");
     const std::optional<std::string> id =

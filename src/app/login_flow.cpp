@@ -17,21 +17,16 @@ bool same_email(std::string_view a, std::string_view b) { return unicode_lower(t
 
 }  // namespace
 
-std::string member_text(const Json& object, const char* key) {
-    const Json* value = json_member(object, key);
-    return value && (value->is_string() || value->is_number()) ? json_plain_text(*value) : std::string();
-}
-
 std::string user_email_or_name(const Json& user) {
-    std::string label = member_text(user, "email");
-    if (label.empty()) label = member_text(user, "name");
+    std::string label = member_text_or_empty(user, "email", STORED_TEXT);
+    if (label.empty()) label = member_text_or_empty(user, "name", STORED_TEXT);
     return label;
 }
 
 std::string user_label(const std::optional<Json>& user) {
     if (!user || !user->is_object()) return {};
-    std::string label = member_text(*user, "name");
-    if (label.empty()) label = member_text(*user, "email");
+    std::string label = member_text_or_empty(*user, "name", STORED_TEXT);
+    if (label.empty()) label = member_text_or_empty(*user, "email", STORED_TEXT);
     return label;
 }
 
@@ -65,8 +60,8 @@ void LoginFlow::prepare_edit(const std::string& account_id) {
     form_ = LoginForm{LoginMode::edit,
                       "Upravit účet",
                       "Změny jména, e-mailu nebo hesla se uloží k tomuto účtu.",
-                      member_text(*account, "name"),
-                      member_text(*account, "email"),
+                      member_text_or_empty(*account, "name", STORED_TEXT),
+                      member_text_or_empty(*account, "email", STORED_TEXT),
                       "Heslo (nechte prázdné = beze změny)",
                       "Prázdné heslo ponechá stávající.",
                       "Uložit"};
@@ -114,7 +109,8 @@ bool LoginFlow::save(const LoginInput& input) {
     }
     const std::string display_name = name.empty() ? email : name;
     const bool password_changed = !input.password.empty();
-    const bool email_changed = editing && !same_email(edited ? member_text(*edited, "email") : "", email);
+    const bool email_changed =
+        editing && !same_email(edited ? member_text_or_empty(*edited, "email", STORED_TEXT) : "", email);
     const bool verify = !editing || password_changed || email_changed;
 
     set_state(verify ? "Ukládám a přihlašuji…" : "Ukládám…", true);

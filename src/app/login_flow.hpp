@@ -16,6 +16,7 @@
 #include "app/ui_port.hpp"
 #include "async/lifetime.hpp"
 #include "base/json.hpp"
+#include "models/json_fields.hpp"
 
 namespace zbl {
 
@@ -52,7 +53,9 @@ std::string user_email_or_name(const Json& user);
 
 // A member of a stored account or profile as text: a string as is, a number in decimal; empty
 // for anything else (missing, null, a list, an object), whatever the file or the server sent.
-std::string member_text(const Json& object, const char* key);
+inline constexpr TextRules STORED_TEXT{};
+// The same without blanks at the ends (the e-mail an account signs in with).
+inline constexpr TextRules STORED_TRIMMED{.trimmed = true};
 
 class LoginFlow {
 public:

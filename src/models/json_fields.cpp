@@ -1,5 +1,7 @@
 #include "models/json_fields.hpp"
 
+#include "base/text.hpp"
+
 namespace zbl {
 
 std::optional<std::string> json_text(const Json& value) {
@@ -11,6 +13,14 @@ std::optional<std::string> json_text(const Json& value) {
 std::optional<std::string> member_text(const Json& object, std::string_view key) {
     const Json* member = json_member(object, key);
     return member ? json_text(*member) : std::nullopt;
+}
+
+std::string member_text_or_empty(const Json& object, std::string_view key, TextRules rules) {
+    const Json* member = json_member(object, key);
+    if (!member || !(member->is_string() || (rules.numbers && member->is_number()))) return {};
+    if (rules.zero_is_empty && !json_truthy(*member)) return {};
+    std::string text = *json_text(*member);
+    return rules.trimmed ? trim(text) : text;
 }
 
 std::optional<long long> member_int(const Json& object, std::string_view key) {

@@ -13,6 +13,15 @@ namespace zbl {
 std::optional<std::string> json_text(const Json& value);
 std::optional<std::string> member_text(const Json& object, std::string_view key);
 
+// How a member reads as text where "" stands for no value. A string always counts; a missing
+// member, null, a truth value, a list and an object read as "".
+struct TextRules {
+    bool numbers = true;         // a number reads in decimal
+    bool zero_is_empty = false;  // ...except 0, which reads as "" (as a false-y value does)
+    bool trimmed = false;        // ASCII blanks at both ends are dropped
+};
+std::string member_text_or_empty(const Json& object, std::string_view key, TextRules rules);
+
 // A whole number from a number or numeric text (see json_to_int); a null member is no value.
 std::optional<long long> member_int(const Json& object, std::string_view key);
 

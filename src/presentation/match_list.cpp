@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "models/json_fields.hpp"
 #include "models/match_status.hpp"
 #include "presentation/countdown.hpp"
 #include "presentation/match_start.hpp"
@@ -12,10 +13,8 @@ namespace zbl {
 
 namespace {
 
-std::string text_member(const Json& object, std::string_view key) {
-    const Json* value = json_member(object, key);
-    return value && value->is_string() ? trim(value->get<std::string>()) : std::string();
-}
+// An account's name in the accounts line: texts only, without blanks at the ends.
+constexpr TextRules NAME_TEXT{.numbers = false, .trimmed = true};
 
 MatchRow make_row(const std::vector<Match>& matches, size_t index, bool finished, bool multi_account,
                   std::optional<long long> session_club, const std::optional<size_t>& next,
@@ -38,8 +37,8 @@ MatchRow make_row(const std::vector<Match>& matches, size_t index, bool finished
 std::string accounts_line(const std::vector<Json>& accounts, std::string_view user_label) {
     std::vector<std::string> names;
     for (const Json& account : accounts) {
-        std::string name = text_member(account, "name");
-        if (name.empty()) name = text_member(account, "email");
+        std::string name = member_text_or_empty(account, "name", NAME_TEXT);
+        if (name.empty()) name = member_text_or_empty(account, "email", NAME_TEXT);
         if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) continue;
         names.push_back(std::move(name));
     }

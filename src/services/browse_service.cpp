@@ -25,11 +25,9 @@ Json role_id_of(const std::optional<Json>& role) {
     return id ? *id : Json();
 }
 
-// A stored account's text member; another kind (a list, an object) reads as missing.
-std::string text_member(const Json& object, const char* key) {
-    const Json* value = json_truthy_member(object, key);
-    return value && (value->is_string() || value->is_number()) ? trim(json_plain_text(*value)) : std::string();
-}
+// A stored account's or a profile's member: a false-y value (0 too) reads as missing, blanks at the
+// ends are dropped.
+constexpr TextRules ACCOUNT_TEXT{.zero_is_empty = true, .trimmed = true};
 
 std::string match_label(const Match& match) {
     std::string when;
@@ -60,8 +58,9 @@ Json BrowseService::login(const std::string& email, const std::string& password,
         Json profile = get_current_user(session_.client());
         session_.set_user(profile);
         if (restore) restore_selection();
-        std::string who = text_member(profile, "email");
-        zbl_log("BrowseService.login hotovo user={0}", who.empty() ? text_member(profile, "name") : who);
+        std::string who = member_text_or_empty(profile, "email", ACCOUNT_TEXT);
+        zbl_log("BrowseService.login hotovo user={0}",
+                who.empty() ? member_text_or_empty(profile, "name", ACCOUNT_TEXT) : who);
         return profile;
     } catch (const std::exception& exc) {
         zbl_log_exc("BrowseService.login chyba", &exc);
@@ -229,7 +228,7 @@ MatchesOverview BrowseService::fetch_matches_overview(std::optional<Season> seas
 }
 
 Json BrowseService::login_account(const Json& account, const std::optional<std::string>& password) {
-    std::string email = text_member(account, "email");
+    std::string email = member_text_or_empty(account, "email", ACCOUNT_TEXT);
     if (email.empty() || !password || password->empty()) throw ServiceError("Účet nemá e-mail nebo heslo.");
     Json profile = login(email, *password, false);
     if (auto role = preferred_club_role(profile)) {
@@ -290,10 +289,10 @@ AllAccountsOverview BrowseService::fetch_matches_overview_all_accounts(
 
     for (const Json& account : accounts) {
         if (stop.stop_requested()) return result;  // a newer load took over; nobody reads this one
-        std::string name = text_member(account, "name");
-        if (name.empty()) name = text_member(account, "email");
+        std::string name = member_text_or_empty(account, "name", ACCOUNT_TEXT);
+        if (name.empty()) name = member_text_or_empty(account, "email", ACCOUNT_TEXT);
         if (name.empty()) name = "Účet";
-        std::string email = text_member(account, "email");
+        std::string email = member_text_or_empty(account, "email", ACCOUNT_TEXT);
         std::optional<std::string> password = get_password ? get_password(account) : std::nullopt;
         if (email.empty() || !password || password->empty()) {
             result.errors.push_back(name + ": chybí přihlašovací údaje");
@@ -314,8 +313,9 @@ AllAccountsOverview BrowseService::fetch_matches_overview_all_accounts(
         try {
             std::lock_guard lock(session_lock_);
             const auto user = session_.user();
-            const std::string signed_in = user ? text_member(*user, "email") : std::string();
-            if (!iequals_ascii(signed_in, text_member(*restore_account, "email")) || signed_in.empty()) {
+            const std::string signed_in = user ? member_text_or_empty(*user, "email", ACCOUNT_TEXT) : std::string();
+            if (!iequals_ascii(signed_in, member_text_or_empty(*restore_account, "email", ACCOUNT_TEXT)) ||
+                signed_in.empty()) {
                 login_account(*restore_account, restore_password);
                 try {
                     restore_selection();

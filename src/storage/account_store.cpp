@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "config/config.hpp"
+#include "models/json_fields.hpp"
 #include "base/base64.hpp"
 #include "base/console_log.hpp"
 #include "base/text.hpp"
@@ -46,10 +47,10 @@ bool has_id(const Json& account, std::string_view id) {
     return value && value->is_string() && value->get_ref<const std::string&>() == id;
 }
 
-std::string text_member(const Json& object, std::string_view key) {
-    const Json* value = json_member(object, key);
-    return value && (value->is_string() || value->is_number()) ? json_plain_text(*value) : std::string();
-}
+// A stored account's member as the file holds it; a number reads as its text.
+constexpr TextRules STORED_TEXT{};
+// The e-mail of the legacy credentials file: a text only, without blanks at the ends.
+constexpr TextRules LEGACY_EMAIL{.numbers = false, .trimmed = true};
 
 // Base64, then UTF-8; nullopt when either fails.
 std::optional<std::string> decode_b64_text(const Json* value) {
@@ -128,8 +129,7 @@ bool AccountStore::migrate_legacy_files() const {
     const auto& credentials_path = config().CREDENTIALS_FILE;
     auto credentials = read_json_object_file(credentials_path);
     if (!credentials) return false;
-    const Json* email_value = json_member(*credentials, "email");
-    std::string email = email_value && email_value->is_string() ? trim(email_value->get<std::string>()) : "";
+    const std::string email = member_text_or_empty(*credentials, "email", LEGACY_EMAIL);
     auto password = decode_b64_text(json_member(*credentials, "password_b64"));
     if (email.empty() || !password || password->empty()) return false;
 
@@ -163,11 +163,11 @@ void AccountStore::scrub_legacy_password() const {
     auto credentials = read_json_object_file(credentials_path);
     if (!credentials || !credentials->contains("password_b64")) return;
     // Only once the accounts file holds the account: until then the legacy file is its only copy.
-    const Json* email_value = json_member(*credentials, "email");
-    std::string email = email_value && email_value->is_string() ? trim(email_value->get<std::string>()) : "";
+    const std::string email = member_text_or_empty(*credentials, "email", LEGACY_EMAIL);
     if (email.empty()) return;
     bool migrated = false;
-    for (const auto& account : (*data_)["accounts"]) migrated = migrated || text_member(account, "email") == email;
+    for (const auto& account : (*data_)["accounts"])
+        migrated = migrated || member_text_or_empty(account, "email", STORED_TEXT) == email;
     if (!migrated) return;
 
     credentials->erase("password_b64");
@@ -365,7 +365,7 @@ std::optional<Json> AccountStore::update(std::string_view account_id, std::optio
     Json before = data();
     if (name) {
         std::string trimmed = trim(*name);
-        (*account)["name"] = trimmed.empty() ? text_member(*account, "email") : trimmed;
+        (*account)["name"] = trimmed.empty() ? member_text_or_empty(*account, "email", STORED_TEXT) : trimmed;
     }
     if (email) (*account)["email"] = trim(*email);
     if (sealed) set_protected_password(*account, *sealed);

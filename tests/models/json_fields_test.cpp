@@ -32,5 +32,45 @@ TEST(SameId, NumbersAndNumericTextsAreOneIdAndNullIsNone) {
     }
 }
 
+// Each rule set a caller reads with: as a store holds it, an account line's (no numbers, trimmed)
+// and the browse service's (a false-y value is none, trimmed).
+TEST(MemberTextOrEmpty, EachCallersRulesOverEveryKind) {
+    const TextRules as_stored{};
+    const TextRules names{.numbers = false, .trimmed = true};
+    const TextRules accounts{.zero_is_empty = true, .trimmed = true};
+    struct Case {
+        const char* name;
+        Json object;
+        const char* as_stored;
+        const char* names;
+        const char* accounts;
+    };
+    const Case cases[] = {
+        {"text", {{"v", "Jana"}}, "Jana", "Jana", "Jana"},
+        {"text with blanks", {{"v", " \tJana Nová \r\n"}}, " \tJana Nová \r\n", "Jana Nová", "Jana Nová"},
+        {"blanks only", {{"v", "   "}}, "   ", "", ""},
+        {"empty text", {{"v", ""}}, "", "", ""},
+        {"whole number", {{"v", 17}}, "17", "", "17"},
+        {"negative number", {{"v", -3}}, "-3", "", "-3"},
+        {"fraction", {{"v", 2.5}}, "2.5", "", "2.5"},
+        {"zero", {{"v", 0}}, "0", "", ""},
+        {"zero as a fraction", {{"v", 0.0}}, "0.0", "", ""},
+        {"zero as a text", {{"v", "0"}}, "0", "0", "0"},
+        {"true", {{"v", true}}, "", "", ""},
+        {"false", {{"v", false}}, "", "", ""},
+        {"null", {{"v", nullptr}}, "", "", ""},
+        {"list", {{"v", Json::array({"Jana"})}}, "", "", ""},
+        {"object", {{"v", {{"name", "Jana"}}}}, "", "", ""},
+        {"missing", {{"w", "Jana"}}, "", "", ""},
+        {"not an object", Json::array({"v", "Jana"}), "", "", ""},
+        {"a bare text", Json("v"), "", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(member_text_or_empty(c.object, "v", as_stored), c.as_stored) << c.name;
+        EXPECT_EQ(member_text_or_empty(c.object, "v", names), c.names) << c.name;
+        EXPECT_EQ(member_text_or_empty(c.object, "v", accounts), c.accounts) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace zbl
