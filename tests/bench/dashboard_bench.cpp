@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <chrono>
@@ -14,6 +13,7 @@
 
 #include "app/app_core.hpp"
 #include "platform/user_key_protection.hpp"
+#include "qt_support/image_bytes.hpp"
 #include "services/logo_cache.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/test_support.hpp"
@@ -48,11 +48,7 @@ std::string png(int i) {
     painter.setBrush(QColor::fromHsv(i * 40 % 360, 160, 200));
     painter.drawEllipse(8, 8, 112, 112);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return encoded_bytes(image);
 }
 
 bool pump_until(const std::function<bool()>& done) {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 
+#include "qt_support/image_bytes.hpp"
 #include "services/logo_download.hpp"
 #include "services/logo_test_support.hpp"
 #include "stub_api/logo_route.hpp"
@@ -25,11 +25,9 @@ std::string encoded_image(const char* format, int width, int height) {
         QPainter painter(&image);
         painter.fillRect(0, 0, width / 2, height, QColor("#DC2626"));
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format)) << "Qt cannot write " << format;
-    return bytes.toStdString();
+    std::string bytes = encoded_bytes(image, format);
+    EXPECT_FALSE(bytes.empty()) << "Qt cannot write " << format;
+    return bytes;
 }
 
 std::string gif_image() {

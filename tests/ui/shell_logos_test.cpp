@@ -2,11 +2,11 @@
 // while the stand-in holds the logo answers, and the images painted in the window once they are
 // released. The SVG logo is rasterised by rsvg-convert, or by Qt Svg with rsvg-convert taken off
 // PATH.
-#include <QBuffer>
 #include <QImage>
 #include <cstdlib>
 #include <optional>
 
+#include "qt_support/image_bytes.hpp"
 #include "services/logo_test_support.hpp"
 #include "shell_fixture.hpp"
 #include "stub_api/logo_route.hpp"
@@ -24,11 +24,9 @@ const QColor VECTOR_COLOUR("#00FF00");
 std::string png_of(const QColor& colour) {
     QImage image(64, 64, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, "PNG"));
-    return bytes.toStdString();
+    std::string bytes = encoded_bytes(image);
+    EXPECT_FALSE(bytes.empty());
+    return bytes;
 }
 
 std::string svg_of(const QColor& colour) {

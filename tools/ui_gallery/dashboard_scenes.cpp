@@ -2,13 +2,13 @@
 // and initials; the keyboard's focus ring on the next match and on a plain row; and, scrolled
 // down, the finished section.
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 
 #include "presentation/match_start.hpp"
+#include "qt_support/image_bytes.hpp"
 #include "scene_core.hpp"
 #include "scene_registry.hpp"
 #include "stub_api/stub_server.hpp"
@@ -47,11 +47,7 @@ std::string emblem(const QColor& fill, const QString& letter) {
     painter.setFont(f);
     painter.drawText(QRect(16, 14, 96, 96), Qt::AlignCenter, letter);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return encoded_bytes(image);
 }
 
 // Logos for five clubs; the other three show their initials.
