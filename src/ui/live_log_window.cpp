@@ -12,6 +12,7 @@
 #include "ui/folder_picker.hpp"
 #include "ui/containers.hpp"
 #include "ui/labels.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/theme.hpp"
 
 namespace zbl::ui {
@@ -96,8 +97,7 @@ LiveLogWindow::LiveLogWindow(QWidget* host, const LiveLogContent& content, std::
 
 void LiveLogWindow::show_journal(bool journal) {
     journal_shown_ = journal;
-    title_->set_text(journal ? QStringLiteral("Žurnál odesílání")
-                             : QString::fromUtf8(LOG_WINDOW_TITLE.data(), LOG_WINDOW_TITLE.size()));
+    title_->set_text(journal ? QStringLiteral("Žurnál odesílání") : qs(LOG_WINDOW_TITLE));
     text_->set_text(journal ? journal_text_ : log_text_);
     text_->setAccessibleName(title_->text());
     text_->verticalScrollBar()->setValue(journal ? 0 : text_->verticalScrollBar()->maximum());

@@ -7,7 +7,7 @@
 #include <QThread>
 
 #include "base/text.hpp"
-#include "base/utf8_path.hpp"
+#include "ui/qt_text.hpp"
 
 namespace zbl::ui {
 
@@ -26,12 +26,10 @@ void file_pixmap(const std::filesystem::path& path, const QImage& image) {
 
 }  // namespace
 
-QString logo_pixmap_key(const std::filesystem::path& path) {
-    return QStringLiteral("zbl-logo:") + QString::fromStdString(path_to_utf8(path));
-}
+QString logo_pixmap_key(const std::filesystem::path& path) { return QStringLiteral("zbl-logo:") + qt_path(path); }
 
 QImage decode_logo(const std::filesystem::path& path) {
-    QImageReader reader(QString::fromStdString(path_to_utf8(path)));
+    QImageReader reader(qt_path(path));
     return reader.read();
 }
 

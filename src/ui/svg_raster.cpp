@@ -9,12 +9,9 @@
 
 #include "base/console_log.hpp"
 #include "base/utf8_path.hpp"
+#include "ui/qt_text.hpp"
 
 namespace zbl::ui {
-
-namespace {
-QString qt_path(const std::filesystem::path& path) { return QString::fromStdString(path_to_utf8(path)); }
-}  // namespace
 
 void silence_svg_warnings() { QLoggingCategory::setFilterRules(QStringLiteral("qt.svg*=false")); }
 
