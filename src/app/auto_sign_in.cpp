@@ -20,9 +20,7 @@ bool AutoSignIn::run() {
     // Whatever the file holds: a member of another type is no e-mail.
     const std::string email = member_text_or_empty(*account, "email", STORED_TRIMMED);
     if (email.empty() || !store.has_stored_password(account)) return false;
-    const Json* id_member = json_member(*account, "id");
-    const std::optional<std::string> id =
-        id_member && id_member->is_string() ? std::optional(id_member->get<std::string>()) : std::nullopt;
+    const std::optional<std::string> id = stored_account_id(account);
 
     // The keyring may wait on an unlock prompt and the store's write is flushed to disk: neither
     // runs on the UI thread. A failed write stops here; the file still names the old account.

@@ -24,20 +24,13 @@ struct DashboardFlow::LoadResult {
 
 namespace {
 
-std::optional<std::string> account_id(const std::optional<Json>& account) {
-    if (!account) return std::nullopt;
-    const Json* id = json_member(*account, "id");
-    if (!id || !id->is_string()) return std::nullopt;
-    return id->get<std::string>();
-}
-
 // The opening task, on a worker: the match's account and club first, then its detail, all under
 // the session lock so nothing is read half under another account.
 MatchDetail open_under_account(AppContext& context, const Match& match) {
     BrowseService& browse = context.browse_service();
     AccountStore& store = context.account_store();
     std::lock_guard lock(browse.session_lock());
-    const std::optional<std::string> active_id = account_id(store.get_active());
+    const std::optional<std::string> active_id = stored_account_id(store.get_active());
     const std::optional<std::string_view> active_view =
         active_id ? std::optional<std::string_view>(*active_id) : std::nullopt;
     bool switched = false;

@@ -33,13 +33,6 @@ struct HraciOutcome {
     std::string error;
 };
 
-std::optional<std::string> text_id(const std::optional<Json>& account) {
-    if (!account) return std::nullopt;
-    const Json* id = json_member(*account, "id");
-    if (!id || !id->is_string()) return std::nullopt;
-    return id->get<std::string>();
-}
-
 }  // namespace
 
 // The upload's session, signed in, and the stored account it speaks for.
@@ -199,7 +192,7 @@ void LiveModeFlow::start_upload(std::shared_ptr<const MatchDetail> detail, bool 
             // The selection is remembered here, off the UI thread, as the store writes its file.
             if (select) browse.select_match(match);
             std::optional<Json> account = account_id ? store.get(*account_id) : store.get_active();
-            *resolved = text_id(account).value_or("");
+            *resolved = stored_account_id(account).value_or("");
             if (!account) throw AuthenticationError(std::string(UPLOAD_NO_PASSWORD_TEXT));
             session->sign_in(*account, store.get_password(account), club_id);
             return UploadStart{session, *resolved, club_id};

@@ -85,6 +85,12 @@ std::filesystem::path normalised(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::optional<std::string> stored_account_id(const std::optional<Json>& account) {
+    const Json* id = account ? json_member(*account, "id") : nullptr;
+    if (!id || !id->is_string()) return std::nullopt;
+    return id->get<std::string>();
+}
+
 AccountStore::AccountStore(std::filesystem::path path, std::shared_ptr<const PasswordProtection> protection)
     : path_(path.empty() ? config().ACCOUNTS_FILE : std::move(path)),
       protection_(protection ? std::move(protection) : user_password_protection(config().DATA_DIR)) {}

@@ -36,6 +36,9 @@ inline constexpr const char* ACCOUNTS_ENTRIES_DROPPED_TEXT =
     "prvním uložením se odloží vedle s příponou .damaged a datem.";
 
 // Labels of `save`; absent ones are stored as the empty text.
+// The id of a stored account: a text; nothing for no account, a missing id or one of another kind.
+std::optional<std::string> stored_account_id(const std::optional<Json>& account);
+
 struct SelectionLabels {
     std::optional<std::string> season_name;
     std::optional<std::string> competition_name;

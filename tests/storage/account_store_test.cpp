@@ -36,6 +36,25 @@ protected:
 
 using test::keys_of;
 
+TEST(StoredAccountId, ATextIdOnly) {
+    struct Case {
+        const char* name;
+        std::optional<Json> account;
+        std::optional<std::string> id;
+    };
+    const Case cases[] = {
+        {"text", Json{{"id", "3f2a"}}, "3f2a"},
+        {"empty text", Json{{"id", ""}}, ""},
+        {"number", Json{{"id", 17}}, std::nullopt},
+        {"null", Json{{"id", nullptr}}, std::nullopt},
+        {"list", Json{{"id", Json::array({"3f2a"})}}, std::nullopt},
+        {"missing", Json{{"name", "Jana"}}, std::nullopt},
+        {"not an object", Json::array({"id", "3f2a"}), std::nullopt},
+        {"no account", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stored_account_id(c.account), c.id) << c.name;
+}
+
 TEST_F(AccountStoreTest, AddStoresProtectedPasswordNeverInClear) {
     auto s = store();
     auto account = s.add("  jana@example.cz ", "Tajné-heslo-42", std::nullopt);
