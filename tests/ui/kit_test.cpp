@@ -454,5 +454,44 @@ TEST(Accessibility, PaintedLabelsCheckRowsAndDialogsHaveTheirRolesAndTexts) {
     dialog->close_dialog();
 }
 
+// A screen reader's action on a match item opens that match, as Enter does; nothing the user does
+// with keys or the mouse leaves a selection behind.
+TEST(Accessibility, AMatchItemsActionPressesItsMatch) {
+    auto window = test::make_window(400, 300);
+    auto* list = new MatchList(window.get());
+    list->setGeometry(0, 0, 360, 280);
+    MatchListView view;
+    for (const char* title : {"Slavia Třebíč A - Jiskra Žďár A", "Sokol Husovice B - Jiskra Žďár A"}) {
+        MatchRow row;
+        row.match_index = view.active.size();
+        row.title = title;
+        row.meta = "Krajský přebor";
+        view.active.push_back(row);
+    }
+    list->list_model().set_view(view, true);
+    list->show();
+    std::vector<size_t> pressed;
+    QObject::connect(list, &MatchList::match_pressed, [&pressed](size_t match) { pressed.push_back(match); });
+
+    list->setFocus(Qt::TabFocusReason);
+    test::key_click(list, Qt::Key_Down);
+    test::key_click(list, Qt::Key_Up);
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_FALSE(list->selectionModel()->hasSelection());
+
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->role(), QAccessible::List);
+    QAccessibleInterface* second = table->child(list->list_model().item_of_match(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->text(QAccessible::Name), QStringLiteral("Sokol Husovice B - Jiskra Žďár A, Krajský přebor"));
+    ASSERT_NE(second->actionInterface(), nullptr);
+    const QStringList actions = second->actionInterface()->actionNames();
+    ASSERT_FALSE(actions.isEmpty());
+    second->actionInterface()->doAction(actions.front());
+    EXPECT_EQ(pressed, std::vector<size_t>{1});
+    EXPECT_FALSE(list->selectionModel()->hasSelection());
+}
+
 }  // namespace
 }  // namespace zbl::ui

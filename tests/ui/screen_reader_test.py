@@ -450,6 +450,18 @@ def journey(app, console):
     app.wait("the upload off", lambda t: t.one("label", "Odesílání vypnuto") and t.one("push button",
                                                                                       "Zapnout odesílání"))
     press(app.tree().one("push button", "Zpět"))
+    tree = app.wait("the dashboard after the live mode", dashboard_loaded)
+
+    # The same match through the item's own action, as a screen reader offers it.
+    item = [n for n in tree.one("list", "Zápasy").children if n.name.startswith(title.name + ", ")][0]
+    if not item.actions:
+        raise Failure(f"a match item offers no action\n{item.dump()}")
+    act(item, item.actions[0])
+    app.dialog("Simulace odesílání (vyst_a / vyst_b)")
+    press(app.tree().one("dialog", "Simulace odesílání (vyst_a / vyst_b)").one("push button", "Zavřít"))
+    app.no_dialog("Simulace odesílání (vyst_a / vyst_b)")
+    app.wait("the live mode of that match", lambda t: t.one("label", title.name))
+    press(app.tree().one("push button", "Zpět"))
     app.wait("the dashboard after the live mode", dashboard_loaded)
 
     # --- The accounts screen's delete confirmation.

@@ -22,7 +22,9 @@ MatchList::MatchList(QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(20);
     install_kit_style();
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // Nothing the user does selects (selectionCommand); a selection comes only from a screen
+    // reader's action on an item, and it presses that match as Enter would.
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(false);
     setMouseTracking(false);
@@ -33,6 +35,13 @@ MatchList::MatchList(QWidget* parent)
     setAutoFillBackground(false);
     viewport()->setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Zápasy"));
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& chosen) {
+        if (chosen.indexes().isEmpty()) return;
+        const QModelIndex index = chosen.indexes().front();
+        // Cleared first: pressing may reload the list under this very call.
+        selectionModel()->clearSelection();
+        press(index);
+    });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         pressed_ = -1;
         // A list reloaded under the focus keeps a current match: Enter opens it, and a screen
@@ -85,6 +94,10 @@ void MatchList::mousePressEvent(QMouseEvent* event) {
 void MatchList::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     set_pressed(-1);
+}
+
+QItemSelectionModel::SelectionFlags MatchList::selectionCommand(const QModelIndex&, const QEvent*) const {
+    return QItemSelectionModel::NoUpdate;
 }
 
 // No drag selection, no rubber band: a row is a button.

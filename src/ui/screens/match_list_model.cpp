@@ -68,7 +68,8 @@ QVariant MatchListModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags MatchListModel::flags(const QModelIndex& index) const {
     if (!index.isValid() || kind(index.row()) != Kind::match) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled;
+    // Selectable only for a screen reader's action on the item (see MatchList).
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 const MatchRow* MatchListModel::match_row(int item) const {
