@@ -14,7 +14,8 @@
 #include "live/console_files.hpp"
 #include "live/csv_reader.hpp"
 #include "presentation/upload_tick_adapter.hpp"
-#include "services/error_reporting.hpp"
+#include "presentation/user_error.hpp"
+#include "storage/error_log.hpp"
 #include "services/role_rules.hpp"
 #include "services/upload_session.hpp"
 
@@ -230,6 +231,7 @@ void LiveModeFlow::upload_signed_in(long long match_id, UploadStart start) {
             page_->show_table(mapped);
         });
     };
+    callbacks.failure_message = [](const std::exception_ptr& failure) { return format_user_error(failure).message; };
     callbacks.on_payload = [this, alive](const TickOutcome& outcome) {
         if (!alive.expired()) preview_.update_from_sync(upload_tick_view(outcome));
     };

@@ -5,7 +5,8 @@
 
 #include "async/run_in_background.hpp"
 
-#include "services/error_reporting.hpp"
+#include "presentation/user_error.hpp"
+#include "storage/error_log.hpp"
 #include "storage/json_file.hpp"
 
 namespace zbl {

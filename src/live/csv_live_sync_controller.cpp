@@ -8,7 +8,7 @@
 
 #include "base/exception_text.hpp"
 #include "base/local_time.hpp"
-#include "services/error_reporting.hpp"
+#include "storage/error_log.hpp"
 #include "config/config.hpp"
 
 namespace zbl {
@@ -346,9 +346,10 @@ struct CsvLiveSyncController::Core : std::enable_shared_from_this<Core> {
     // mark of a tick that began since.
     void handle_failure(const std::exception_ptr& failure) {
         if (is_stopped) return;
-        const UserError error = format_user_error(failure, "csv_sync");
-        log_error("CSV sync", failure, error.technical);
-        change_status(LiveStatusKind::tick_failed, error.message, false, extras());
+        log_error("CSV sync", failure, std::nullopt, "csv_sync");
+        change_status(LiveStatusKind::tick_failed,
+                      callbacks.failure_message ? callbacks.failure_message(failure) : failure_detail(failure), false,
+                      extras());
     }
 };
 

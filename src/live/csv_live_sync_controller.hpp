@@ -72,6 +72,9 @@ struct LiveSyncCallbacks {
     std::function<void(const LiveSyncStatus&)> on_status;
     std::function<void(const std::vector<CsvDisplayRow>&, const TickOutcome&)> on_display;
     std::function<void(const TickOutcome&)> on_payload;
+    // The status line of a tick that failed unexpectedly (on the UI thread); without it, the
+    // failure's own text.
+    std::function<std::string(const std::exception_ptr&)> failure_message;
 };
 
 class CsvLiveSyncController {

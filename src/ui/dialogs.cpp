@@ -6,7 +6,8 @@
 #include <optional>
 
 #include "base/text.hpp"
-#include "services/error_reporting.hpp"
+#include "presentation/user_error.hpp"
+#include "storage/error_log.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
 #include "ui/labels.hpp"

@@ -6,7 +6,7 @@
 
 #include "app/accounts_flow.hpp"
 #include "app_fixture.hpp"
-#include "services/error_reporting.hpp"
+#include "storage/error_log.hpp"
 
 namespace zbl::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "app/club_role_step.hpp"
 #include "platform/user_key_protection.hpp"
 #include "recording_ui.hpp"
-#include "services/error_reporting.hpp"
+#include "storage/error_log.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/fake_wall_clock.hpp"
 #include "support/manual_clock.hpp"

@@ -6,7 +6,7 @@
 #include "app/app_core.hpp"
 #include "app/auto_sign_in.hpp"
 #include "app_fixture.hpp"
-#include "services/error_reporting.hpp"
+#include "storage/error_log.hpp"
 
 namespace zbl::test {
 namespace {

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "app_fixture.hpp"
-#include "services/error_reporting.hpp"
 #include "services/role_rules.hpp"
 
 namespace zbl::test {

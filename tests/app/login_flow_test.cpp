@@ -6,7 +6,7 @@
 #include "app/login_flow.hpp"
 #include "app_fixture.hpp"
 #include "base/text.hpp"
-#include "services/error_reporting.hpp"
+#include "storage/error_log.hpp"
 
 namespace zbl::test {
 namespace {

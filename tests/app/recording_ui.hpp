@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/ui_port.hpp"
-#include "services/error_reporting.hpp"
+#include "storage/error_log.hpp"
 #include "support/manual_clock.hpp"
 #include "support/test_support.hpp"
 

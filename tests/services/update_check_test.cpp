@@ -9,7 +9,7 @@
 #include "api/api_test_support.hpp"
 #include "api/http_client.hpp"
 #include "config/config.hpp"
-#include "services/error_reporting.hpp"
+#include "presentation/user_error.hpp"
 #include "services/service_error.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/test_support.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "services/error_reporting.hpp"
+#include "storage/error_log.hpp"
 #include "support/test_support.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"

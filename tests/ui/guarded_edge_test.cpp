@@ -7,7 +7,7 @@
 
 #include "app/login_flow.hpp"
 #include "platform/files.hpp"
-#include "services/error_reporting.hpp"
+#include "storage/error_log.hpp"
 #include "shell_fixture.hpp"
 #include "ui/buttons.hpp"
 #include "ui/dialogs.hpp"

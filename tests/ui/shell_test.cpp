@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/user_key_protection.hpp"
-#include "services/error_reporting.hpp"
+#include "storage/error_log.hpp"
 #include "services/role_rules.hpp"
 #include "shell_fixture.hpp"
 #include "ui/buttons.hpp"

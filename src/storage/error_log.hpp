@@ -1,6 +1,6 @@
 #pragma once
-// Turns any failure into a short Czech sentence for the user plus the technical detail, and keeps
-// a dated record of it in logs/errors.log in the data directory.
+// A dated record of every failure reported, in logs/errors.log in the data directory, and the
+// technical detail that goes with it.
 
 #include <exception>
 #include <filesystem>
@@ -12,24 +12,20 @@
 
 namespace zbl {
 
-struct UserError {
-    std::string message;    // short, Czech, something the user can act on
-    std::string technical;  // full detail: "[context]" line first when a context was given
-};
+// The technical text of a thrown value that is not a std::exception.
+inline constexpr const char* UNKNOWN_FAILURE = "unknown exception (not derived from std::exception)";
 
-// Pure: the first matching rule over the failure's type, HTTP status, transport kind (from our own
-// HTTP client) and, for failures from elsewhere, the words of its text picks the message.
-// `error` may be null (no failure object).
-UserError format_user_error(const std::exception* error, const std::optional<std::string>& context = std::nullopt);
-UserError format_user_error(const std::exception& error, const std::optional<std::string>& context = std::nullopt);
-UserError format_user_error(const std::exception_ptr& error, const std::optional<std::string>& context = std::nullopt);
+// The failure's own text, after a "[context]" line when a context is given. `error` may be null
+// (no failure object: the text is empty).
+std::string failure_detail(const std::exception* error, const std::optional<std::string>& context = std::nullopt);
+std::string failure_detail(const std::exception_ptr& error, const std::optional<std::string>& context = std::nullopt);
 
 // DATA_DIR / "logs" / "errors.log".
 std::filesystem::path error_log_path();
 
 // Appends one dated block (stamped with `clock`'s local time) to the error log and echoes it on the
 // console; never throws. Safe to call from several threads (appends are serialised). Returns the
-// log file's path.
+// log file's path. Without `technical` the detail is failure_detail(error, context).
 std::filesystem::path log_error(std::string_view title, const std::exception* error = nullptr,
                                 const std::optional<std::string>& technical = std::nullopt,
                                 const std::optional<std::string>& context = std::nullopt,
