@@ -20,7 +20,7 @@
 #include "app/ui_port.hpp"
 #include "app/update_offer.hpp"
 #include "async/ui_clock.hpp"
-#include "services/logo_cache.hpp"
+#include "logos/logo_cache.hpp"
 
 namespace zbl {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "async/ui_clock.hpp"
-#include "services/logo_cache.hpp"
+#include "logos/logo_cache.hpp"
 
 namespace zbl::ui {
 

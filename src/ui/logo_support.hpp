@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "async/ui_clock.hpp"
-#include "services/logo_cache.hpp"
+#include "logos/logo_cache.hpp"
 #include "ui/logo_images.hpp"
 
 namespace zbl::ui {

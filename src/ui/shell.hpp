@@ -12,7 +12,7 @@
 #include "app/app_context.hpp"
 #include "app/app_core.hpp"
 #include "async/background_runner.hpp"
-#include "services/logo_cache.hpp"
+#include "logos/logo_cache.hpp"
 #include "ui/guarded_edge.hpp"
 #include "ui/qt_ui_clock.hpp"
 #include "ui/qt_ui_port.hpp"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "services/logo_slot.hpp"
+#include "presentation/logo_slot.hpp"
 
 namespace zbl::ui {
 

@@ -13,8 +13,8 @@
 
 #include "app/app_core.hpp"
 #include "platform/user_key_protection.hpp"
+#include "logos/logo_cache.hpp"
 #include "qt_support/image_bytes.hpp"
-#include "services/logo_cache.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/test_support.hpp"
 #include "ui/logo_support.hpp"

@@ -6,9 +6,9 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include "logos/logo_download.hpp"
+#include "logos/logo_test_support.hpp"
 #include "qt_support/image_bytes.hpp"
-#include "services/logo_download.hpp"
-#include "services/logo_test_support.hpp"
 #include "stub_api/logo_route.hpp"
 #include "support/test_support.hpp"
 

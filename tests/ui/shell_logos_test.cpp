@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "logos/logo_test_support.hpp"
 #include "qt_support/image_bytes.hpp"
-#include "services/logo_test_support.hpp"
 #include "shell_fixture.hpp"
 #include "stub_api/logo_route.hpp"
 #include "ui/screens/match_list.hpp"

@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
-#include "services/logo_files.hpp"
-#include "services/logo_test_support.hpp"
+#include "logos/logo_files.hpp"
+#include "logos/logo_test_support.hpp"
 #include "stub_api/logo_route.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/logo_images.hpp"

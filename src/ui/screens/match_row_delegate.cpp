@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "services/logo_slot.hpp"
+#include "presentation/logo_slot.hpp"
 #include "ui/painting.hpp"
 #include "ui/screens/match_list.hpp"
 #include "ui/screens/match_list_model.hpp"

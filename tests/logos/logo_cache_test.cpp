@@ -1,12 +1,12 @@
 // The logo cache against the stand-in's logo route over loopback HTTP, with real files.
-#include "services/logo_cache.hpp"
+#include "logos/logo_cache.hpp"
 
 #include <gtest/gtest.h>
 
 #include "api/api_client.hpp"
 #include "api/auth.hpp"
-#include "services/logo_files.hpp"
-#include "services/logo_test_support.hpp"
+#include "logos/logo_files.hpp"
+#include "logos/logo_test_support.hpp"
 #include "stub_api/logo_route.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/logo_images.hpp"

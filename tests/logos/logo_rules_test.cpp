@@ -4,12 +4,12 @@
 
 #include <fstream>
 
-#include "services/logo_download.hpp"
-#include "services/logo_files.hpp"
-#include "services/logo_raster.hpp"
-#include "services/logo_slot.hpp"
-#include "services/logo_test_support.hpp"
-#include "services/logo_type.hpp"
+#include "logos/logo_download.hpp"
+#include "logos/logo_files.hpp"
+#include "logos/logo_raster.hpp"
+#include "presentation/logo_slot.hpp"
+#include "logos/logo_test_support.hpp"
+#include "logos/logo_type.hpp"
 #include "support/test_support.hpp"
 
 namespace zbl {

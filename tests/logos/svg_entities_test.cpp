@@ -1,5 +1,5 @@
 // The entity check every SVG logo passes before a renderer reads it.
-#include "services/svg_entities.hpp"
+#include "logos/svg_entities.hpp"
 
 #include <gtest/gtest.h>
 

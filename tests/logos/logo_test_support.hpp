@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "services/logo_cache.hpp"
+#include "logos/logo_cache.hpp"
 
 namespace zbl::test {
 

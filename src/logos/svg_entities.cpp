@@ -1,4 +1,4 @@
-#include "services/svg_entities.hpp"
+#include "logos/svg_entities.hpp"
 
 #include <limits>
 #include <map>
@@ -14,10 +14,11 @@ constexpr size_t UNBOUNDED = std::numeric_limits<size_t>::max();
 constexpr size_t LONGEST_NAME = 256;  // a reference's name is looked for this far only
 constexpr int DEEPEST_NESTING = 32;   // entities inside entities, deeper counts as unbounded
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// XML's white space (no \v or \f, unlike the sniffing of a file's type).
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 size_t skip_space(std::string_view text, size_t at) {
-    while (at < text.size() && is_space(text[at])) ++at;
+    while (at < text.size() && is_xml_space(text[at])) ++at;
     return at;
 }
 
@@ -35,7 +36,7 @@ std::optional<std::string> read_declarations(std::string_view doc, Entities& out
         size_t i = skip_space(doc, at + DECLARATION.size());
         if (i < doc.size() && doc[i] == '%') return "a parameter entity";
         const size_t name_start = i;
-        while (i < doc.size() && !is_space(doc[i]) && doc[i] != '"' && doc[i] != '\'') ++i;
+        while (i < doc.size() && !is_xml_space(doc[i]) && doc[i] != '"' && doc[i] != '\'') ++i;
         std::string name(doc.substr(name_start, i - name_start));
         i = skip_space(doc, i);
         if (i >= doc.size() || (doc[i] != '"' && doc[i] != '\'')) return "an external entity";

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/logo_cache.hpp"
+#include "logos/logo_cache.hpp"
 
 namespace zbl {
 

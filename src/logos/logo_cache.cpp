@@ -1,4 +1,4 @@
-#include "services/logo_cache.hpp"
+#include "logos/logo_cache.hpp"
 
 #include <exception>
 #include <set>
@@ -6,7 +6,7 @@
 #include "config/config.hpp"
 #include "base/console_log.hpp"
 #include "base/text.hpp"
-#include "services/logo_type.hpp"
+#include "logos/logo_type.hpp"
 
 namespace zbl {
 

@@ -1,4 +1,4 @@
-#include "services/logo_slot.hpp"
+#include "presentation/logo_slot.hpp"
 
 #include <utf8proc.h>
 

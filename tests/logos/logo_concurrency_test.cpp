@@ -7,9 +7,9 @@
 
 #include "base/worker_pool.hpp"
 #include "support/manual_clock.hpp"
-#include "services/logo_cache.hpp"
-#include "services/logo_slot.hpp"
-#include "services/logo_test_support.hpp"
+#include "logos/logo_cache.hpp"
+#include "presentation/logo_slot.hpp"
+#include "logos/logo_test_support.hpp"
 #include "stub_api/logo_route.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/logo_images.hpp"

@@ -1,4 +1,4 @@
-#include "services/logo_raster.hpp"
+#include "logos/logo_raster.hpp"
 
 #include <fstream>
 #include <string>
@@ -8,9 +8,9 @@
 #include "base/console_log.hpp"
 #include "base/utf8_path.hpp"
 #include "platform/process.hpp"
-#include "services/logo_download.hpp"
-#include "services/logo_files.hpp"
-#include "services/svg_entities.hpp"
+#include "logos/logo_download.hpp"
+#include "logos/logo_files.hpp"
+#include "logos/svg_entities.hpp"
 
 namespace zbl {
 

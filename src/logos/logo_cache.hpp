@@ -23,9 +23,9 @@
 
 #include "api/http_client.hpp"
 #include "base/worker_pool.hpp"
-#include "services/logo_download.hpp"
-#include "services/logo_files.hpp"
-#include "services/logo_raster.hpp"
+#include "logos/logo_download.hpp"
+#include "logos/logo_files.hpp"
+#include "logos/logo_raster.hpp"
 
 namespace zbl {
 

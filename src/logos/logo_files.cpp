@@ -1,10 +1,10 @@
-#include "services/logo_files.hpp"
+#include "logos/logo_files.hpp"
 
 #include <fstream>
 #include <stdexcept>
 
 #include "base/utf8_path.hpp"
-#include "services/logo_type.hpp"
+#include "logos/logo_type.hpp"
 
 namespace zbl {
 

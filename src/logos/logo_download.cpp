@@ -1,4 +1,4 @@
-#include "services/logo_download.hpp"
+#include "logos/logo_download.hpp"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "services/logo_type.hpp"
+#include "logos/logo_type.hpp"
 
 #include <fstream>
 
