@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/account_display.hpp"
+#include "presentation/account_display.hpp"
 #include "app/app_context.hpp"
 #include "app/club_role_step.hpp"
 #include "app/login_flow.hpp"

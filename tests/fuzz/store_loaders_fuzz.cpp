@@ -4,7 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "app/account_display.hpp"
+#include "presentation/account_display.hpp"
 #ifdef _WIN32
 #include "platform/password_protection.hpp"
 #else

@@ -1,6 +1,6 @@
 // The texts of an account card.
 
-#include "app/account_display.hpp"
+#include "presentation/account_display.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/account_display.hpp"
+#include "presentation/account_display.hpp"
 
 #include <initializer_list>
 
