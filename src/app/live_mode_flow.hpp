@@ -20,7 +20,7 @@
 #include "async/lifetime.hpp"
 #include "services/upload_session.hpp"
 #include "live/csv_mapping.hpp"
-#include "presentation/live_view.hpp"
+#include "presentation/live_mode.hpp"
 #include "storage/upload_journal.hpp"
 
 namespace zbl {

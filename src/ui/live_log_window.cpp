@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "presentation/live_view.hpp"
+#include "presentation/live_mode.hpp"
 #include "storage/upload_journal.hpp"
 #include "ui/buttons.hpp"
 #include "ui/folder_picker.hpp"

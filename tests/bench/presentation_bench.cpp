@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench_detail.hpp"
-#include "presentation/live_view.hpp"
+#include "presentation/live_mode.hpp"
 #include "presentation/match_list.hpp"
 #include "presentation/payload_format.hpp"
 #include "presentation/upload_status.hpp"

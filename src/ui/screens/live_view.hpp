@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/live_mode_flow.hpp"
-#include "presentation/live_view.hpp"
+#include "presentation/live_mode.hpp"
 #include "ui/live_log_window.hpp"
 #include "ui/screen_deps.hpp"
 #include "ui/upload_preview_window.hpp"

@@ -1,4 +1,4 @@
-#include "presentation/live_view.hpp"
+#include "presentation/live_mode.hpp"
 
 #include <gtest/gtest.h>
 
