@@ -209,8 +209,8 @@ ApiResponse save_match_results(ApiClient& client, long long match_id, const std:
     return client.request("PUT", id_path("/matches/", match_id, "/results"), std::move(options));
 }
 
-LocalDateTime local_now() {
-    std::tm local = local_tm(std::time(nullptr));
+LocalDateTime local_now(const WallClock& clock) {
+    const std::tm local = clock.local_now();
     return {std::to_string(local.tm_year + 1900) + "-" + two_digits(local.tm_mon + 1) + "-" + two_digits(local.tm_mday),
             two_digits(local.tm_hour) + ":" + two_digits(local.tm_min)};
 }

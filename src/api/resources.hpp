@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/api_client.hpp"
+#include "base/wall_clock.hpp"
 #include "config/config.hpp"
 #include "base/json.hpp"
 #include "models/browse_records.hpp"
@@ -69,7 +70,8 @@ struct LocalDateTime {
     std::string date;
     std::string time;
 };
-LocalDateTime local_now();
+// The clock's local date and time.
+LocalDateTime local_now(const WallClock& clock = system_wall_clock());
 
 // Upcoming first (ascending by date and time; no date counts as upcoming), then past matches newest
 // first; without `upcoming_first` simply ascending. Stable.

@@ -44,11 +44,7 @@ std::string match_label(const Match& match) {
 BrowseService::BrowseService(AppSession& session, AccountStore* selection_store, WallClock& clock)
     : session_(session), selection_store_(selection_store), clock_(clock) {}
 
-LocalDateTime BrowseService::now() const {
-    const std::tm local = clock_.local_now();
-    return {fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
-            fmt::format("{:02}:{:02}", local.tm_hour, local.tm_min)};
-}
+LocalDateTime BrowseService::now() const { return local_now(clock_); }
 
 Json BrowseService::login(const std::string& email, const std::string& password, bool restore) {
     zbl_log("BrowseService.login email={0}", email);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "signed_in_stub.hpp"
+#include "support/fake_wall_clock.hpp"
 
 namespace zbl {
 namespace {
@@ -299,7 +300,13 @@ TEST(SortMatches, UpcomingFirstThenPastNewestFirst) {
     EXPECT_EQ(ids(sort_matches(matches, false, now)), (std::vector<long long>{3, 4, 9, 1, 2, 5, 6, 10, 7, 8}));
 }
 
-TEST(SortMatches, LocalNowHasTheComparedShape) {
+TEST(SortMatches, LocalNowIsTheClocksLocalTimeInTheComparedShape) {
+    test::FakeWallClock clock(0, 3600);  // UTC+1
+    clock.set_local(2026, 3, 7, 9, 5, 59);
+    const LocalDateTime at = local_now(clock);
+    EXPECT_EQ(at.date, "2026-03-07");
+    EXPECT_EQ(at.time, "09:05");
+
     LocalDateTime now = local_now();
     ASSERT_EQ(now.date.size(), 10u);
     EXPECT_EQ(now.date[4], '-');
