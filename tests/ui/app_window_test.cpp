@@ -12,7 +12,6 @@
 #include "support/bounded_wait.hpp"
 #include "ui/buttons.hpp"
 #include "ui/dialogs.hpp"
-#include "ui/widget_owner.hpp"
 
 namespace zbl::test {
 namespace {
@@ -154,33 +153,32 @@ TEST(ScreenManager, FirstScreenEntersAtOnceAndSwitchesRunLeaveThenEnter) {
     EXPECT_THROW(manager.add_screen(new HookScreen("menu", log)), std::invalid_argument);
 }
 
-TEST_F(ShellTest, ATaskOwnedByAWidgetThatIsGoneNeverCallsBack) {
+TEST_F(ShellTest, ATaskWhoseOwnerIsGoneNeverCallsBack) {
     make_shell();
-    auto owner = std::make_unique<QWidget>();
+    auto owner = std::make_unique<LifetimeGuard>();
     std::atomic<bool> release{false};
     int answers = 0;
     run_in_background(
-        shell->runner(), shell->clock(), ui::owner_token(owner.get()),
+        shell->runner(), shell->clock(), owner->token(),
         [&] {
             test::spin_until([&] { return release.load(); }, "the test to release the task");
             return 1;
         },
         [&](int) { ++answers; }, [&](const std::exception_ptr&) { ++answers; });
     // A second task of a living owner answers: the gate is the owner, not the runner.
-    QWidget living;
+    LifetimeGuard living;
     run_in_background(
-        shell->runner(), shell->clock(), ui::owner_token(&living), [] { return 2; }, [&](int) { ++answers; },
+        shell->runner(), shell->clock(), living.token(), [] { return 2; }, [&](int) { ++answers; },
         [&](const std::exception_ptr&) {});
     owner.reset();
     release = true;
     ASSERT_TRUE(settle());
     EXPECT_EQ(answers, 1);
-    EXPECT_TRUE(ui::owner_token(nullptr).expired());
 }
 
 TEST_F(ShellTest, DisowningDropsTheAnswersOfEarlierTasksOnly) {
     make_shell();
-    QWidget owner;
+    LifetimeGuard owner;
     std::vector<int> answers;
     std::atomic<bool> release{false};
     auto slow = [&] {
@@ -188,11 +186,11 @@ TEST_F(ShellTest, DisowningDropsTheAnswersOfEarlierTasksOnly) {
         return 1;
     };
     run_in_background(
-        shell->runner(), shell->clock(), ui::owner_token(&owner), slow, [&](int v) { answers.push_back(v); },
+        shell->runner(), shell->clock(), owner.token(), slow, [&](int v) { answers.push_back(v); },
         [](const std::exception_ptr&) {});
-    ui::disown_tasks(&owner);
+    owner.reset();
     run_in_background(
-        shell->runner(), shell->clock(), ui::owner_token(&owner), [] { return 2; },
+        shell->runner(), shell->clock(), owner.token(), [] { return 2; },
         [&](int v) { answers.push_back(v); }, [](const std::exception_ptr&) {});
     release = true;
     ASSERT_TRUE(settle());
