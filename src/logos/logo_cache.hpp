@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "api/http_client.hpp"
-#include "base/worker_pool.hpp"
+#include "async/worker_pool.hpp"
 #include "logos/logo_download.hpp"
 #include "logos/logo_files.hpp"
 #include "logos/logo_raster.hpp"

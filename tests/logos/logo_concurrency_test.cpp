@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "base/worker_pool.hpp"
+#include "async/worker_pool.hpp"
 #include "support/manual_clock.hpp"
 #include "logos/logo_cache.hpp"
 #include "presentation/logo_slot.hpp"

@@ -1,4 +1,4 @@
-#include "base/worker_pool.hpp"
+#include "async/worker_pool.hpp"
 
 #include <exception>
 
