@@ -71,10 +71,9 @@ void LogoSlot::set_logo(std::optional<std::string_view> logo_url, std::optional<
         return;
     }
     show_initials();
-    std::weak_ptr<LogoSlot*> weak = self_;
-    cache_.ensure_logo_cached(url_, [weak, post = post_, url = url_](const LogoPath& path) {
-        post([weak, url, path] {
-            if (auto self = weak.lock()) (*self)->answer(url, path);
+    cache_.ensure_logo_cached(url_, [this, owner = alive_.token(), post = post_, url = url_](const LogoPath& path) {
+        post([this, owner, url, path] {
+            if (!owner.expired()) answer(url, path);
         });
     });
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "async/lifetime.hpp"
 #include "logos/logo_cache.hpp"
 
 namespace zbl {
@@ -54,8 +55,8 @@ private:
     std::string url_;
     std::string team_name_;
     LogoPath shown_;
-    // Late answers hold a weak reference: a slot that is gone is never touched.
-    std::shared_ptr<LogoSlot*> self_ = std::make_shared<LogoSlot*>(this);
+    // Late answers hold its token: a slot that is gone is never touched.
+    LifetimeGuard alive_;
 };
 
 }  // namespace zbl
