@@ -2,6 +2,7 @@
 // How the core reaches the UI thread: a clock that runs callbacks there (next frame, once after a
 // delay, repeatedly). Qt implements it on QTimer in the UI layer; tests drive one by hand
 // (tests/support/manual_clock.hpp). Every implementation passes tests/support/ui_clock_contract.hpp.
+// It tells no time: the time of day is the WallClock's (base/wall_clock.hpp), the one wall clock.
 //
 // Thread rules: `post` may be called from any thread; everything else, and every callback, runs on
 // the UI thread only.
@@ -17,8 +18,6 @@ public:
     using Callback = std::function<void()>;
 
     virtual ~UiClock() = default;
-    // Wall-clock time, seconds since the epoch with a fraction (the hand clock's own time in tests).
-    virtual double now() const = 0;
     // Any thread: runs `fn` on the UI thread on a later turn of the loop, never inside the caller.
     // Posted callbacks run in the order they were posted.
     virtual void post(Callback fn) = 0;

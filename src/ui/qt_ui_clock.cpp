@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/wall_clock.hpp"
 #include "ui/guarded_edge.hpp"
 
 namespace zbl::ui {
@@ -17,9 +16,7 @@ int to_msec(double seconds) {
 }
 }  // namespace
 
-QtUiClock::QtUiClock(const WallClock& wall) : wall_(wall), receiver_(std::make_unique<QObject>()) {}
-
-QtUiClock::QtUiClock() : QtUiClock(system_wall_clock()) {}
+QtUiClock::QtUiClock() : receiver_(std::make_unique<QObject>()) {}
 
 QtUiClock::~QtUiClock() {
     {
@@ -31,8 +28,6 @@ QtUiClock::~QtUiClock() {
     // Queued calls addressed to the receiver die with it.
     receiver_.reset();
 }
-
-double QtUiClock::now() const { return wall_.now(); }
 
 void QtUiClock::post(Callback fn) {
     std::lock_guard lock(post_mutex_);

@@ -21,8 +21,7 @@ namespace zbl::ui {
 
 class QtUiClock : public UiClock {
 public:
-    // Construct on the UI thread; every timer and callback runs there. `wall` gives now().
-    explicit QtUiClock(const WallClock& wall);
+    // Construct on the UI thread; every timer and callback runs there.
     QtUiClock();
     // UI thread. Pending timers stop and posts not yet run are dropped; a post() racing with the
     // destruction is dropped too.
@@ -30,7 +29,6 @@ public:
     QtUiClock(const QtUiClock&) = delete;
     QtUiClock& operator=(const QtUiClock&) = delete;
 
-    double now() const override;
     void post(Callback fn) override;
     TimerId call_later(double delay_sec, Callback fn) override;
     TimerId call_every(double interval_sec, Callback fn) override;
@@ -49,7 +47,6 @@ private:
         bool repeat;
     };
 
-    const WallClock& wall_;
     std::unique_ptr<QObject> receiver_;  // lives in the UI thread; the target of posts
     std::mutex post_mutex_;              // guards receiver_ against a post during destruction
     bool alive_ = true;                  // under post_mutex_

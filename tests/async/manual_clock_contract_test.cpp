@@ -9,6 +9,7 @@ namespace {
 class ManualClockHarness : public UiClockHarness {
 public:
     UiClock& clock() override { return clock_; }
+    double now() override { return clock_.now(); }
     void run_for(double seconds) override {
         clock_.run_posted();
         clock_.advance(seconds);

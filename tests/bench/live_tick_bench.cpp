@@ -261,7 +261,6 @@ BENCHMARK(BM_ParseDump)->Unit(benchmark::kMicrosecond);
 // A clock and a runner that run everything at once, on the calling thread.
 class ImmediateClock : public UiClock {
 public:
-    double now() const override { return now_; }
     void post(Callback fn) override { posted_.push_back(std::move(fn)); }
     TimerId call_later(double delay, Callback fn) override { return add(delay, 0, std::move(fn)); }
     TimerId call_every(double interval, Callback fn) override { return add(interval, interval, std::move(fn)); }

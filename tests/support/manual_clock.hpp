@@ -22,7 +22,7 @@ class ManualClock : public UiClock {
 public:
     explicit ManualClock(double start = 1'700'000'000.0) : now_(start), start_(start) {}
 
-    double now() const override { return now_; }
+    double now() const { return now_; }
     double elapsed() const { return now_ - start_; }
 
     void post(Callback fn) override {

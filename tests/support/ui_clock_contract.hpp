@@ -31,6 +31,8 @@ class UiClockHarness {
 public:
     virtual ~UiClockHarness() = default;
     virtual UiClock& clock() = 0;
+    // The harness's time in seconds: the hand clock's, or a steady clock's for a real loop.
+    virtual double now() = 0;
     // Lets `seconds` of the clock's time pass on this thread, running due timers and posted calls.
     virtual void run_for(double seconds) = 0;
     // Runs the loop until `done()` holds; false after a generous bound (the suite then fails).
@@ -100,8 +102,8 @@ TEST_P(UiClockContract, OneShotFiresOnceAfterItsDelay) {
 
 TEST_P(UiClockContract, RepeatingTimerKeepsItsCadence) {
     std::vector<double> at;
-    const double start = clock().now();
-    const UiClock::TimerId id = clock().call_every(0.2, [&] { at.push_back(clock().now() - start); });
+    const double start = harness_->now();
+    const UiClock::TimerId id = clock().call_every(0.2, [&] { at.push_back(harness_->now() - start); });
     harness_->run_for(1.05);
     clock().cancel(id);
     if (harness_->exact()) {

@@ -12,6 +12,7 @@ namespace {
 class QtClockHarness : public UiClockHarness {
 public:
     UiClock& clock() override { return clock_; }
+    double now() override { return static_cast<double>(steady_.nsecsElapsed()) / 1e9; }
     void run_for(double seconds) override {
         QElapsedTimer elapsed;
         elapsed.start();
@@ -36,6 +37,11 @@ public:
 
 private:
     ui::QtUiClock clock_;
+    QElapsedTimer steady_ = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
 };
 
 INSTANTIATE_TEST_SUITE_P(QtClock, UiClockContract, ::testing::Values(UiClockHarnessFactory([] {

@@ -115,11 +115,5 @@ TEST(QtUiClock, NothingIsDeliveredAfterTheClockIsGone) {
     EXPECT_EQ(fired, 0);
 }
 
-TEST(QtUiClock, NowIsTheWallClock) {
-    QtUiClock clock;
-    const double t = clock.now();
-    EXPECT_GT(t, 1.6e9);
-}
-
 }  // namespace
 }  // namespace zbl::ui

@@ -75,7 +75,7 @@ protected:
     stub::StubServer stub;
     TempDir dir;
     FakeWallClock wall_clock{1'766'228'400.0};  // 2025-12-20 11:00 UTC
-    ui::QtUiClock clock{wall_clock};
+    ui::QtUiClock clock;
     ThreadRunner runner;
     AppContext context;
     ScreensUi ui;
