@@ -490,6 +490,9 @@ TEST(ApiClientTransport, NamesTheKindOfFailure) {
 }
 
 TEST(ApiClientTransport, RejectsSelfSignedCertificateBeforeSendingAnything) {
+    if (test::running_under_wine()) {
+        GTEST_SKIP() << "Wine's Schannel accepts the stand-in's self-signed certificate; Windows' own checks the chain";
+    }
     stub::StubOptions options;
     options.https = true;
     stub::StubServer server(test::auth_fixture(), options);

@@ -1,9 +1,13 @@
 #include "api/api_test_support.hpp"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <stdexcept>
 
@@ -24,17 +28,37 @@ Json auth_fixture() {
 
 namespace {
 
-int bound_loopback_socket(int& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+#ifdef _WIN32
+using socklen_t = int;
+using NativeSocket = SOCKET;
+void close_socket(long long fd) { ::closesocket(static_cast<NativeSocket>(fd)); }
+#else
+using NativeSocket = int;
+void close_socket(long long fd) { ::close(static_cast<NativeSocket>(fd)); }
+#endif
+
+long long bound_loopback_socket(int& port) {
+#ifdef _WIN32
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) throw std::runtime_error("WSAStartup() failed");
+    const SOCKET made = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (made == INVALID_SOCKET) throw std::runtime_error("socket() failed");
+    const auto fd = static_cast<long long>(made);
+#else
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) throw std::runtime_error("socket() failed");
+#endif
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
     socklen_t len = sizeof(addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(fd);
+    if (::bind(static_cast<NativeSocket>(fd), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        ::getsockname(static_cast<NativeSocket>(fd), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        close_socket(fd);
         throw std::runtime_error("cannot bind a loopback port");
     }
     port = ntohs(addr.sin_port);
@@ -45,20 +69,20 @@ int bound_loopback_socket(int& port) {
 
 int closed_loopback_port() {
     int port = 0;
-    ::close(bound_loopback_socket(port));
+    close_socket(bound_loopback_socket(port));
     return port;
 }
 
 SilentListener::SilentListener() {
     fd_ = bound_loopback_socket(port_);
-    if (::listen(fd_, 16) != 0) {
-        ::close(fd_);
+    if (::listen(static_cast<NativeSocket>(fd_), 16) != 0) {
+        close_socket(fd_);
         throw std::runtime_error("listen() failed");
     }
 }
 
 SilentListener::~SilentListener() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) close_socket(fd_);
 }
 
 }  // namespace zbl::test

@@ -30,7 +30,7 @@ public:
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/v1"; }
 
 private:
-    int fd_ = -1;
+    long long fd_ = -1;  // a socket (a SOCKET handle on Windows)
     int port_ = 0;
 };
 

@@ -141,7 +141,7 @@ TEST_F(AccountsFlowTest, ASignInMakesTheAccountActiveFirstThenRunsTheRoleStepAnd
     look.method = "POST";
     look.path = "/auth/login";
     look.before_answer = [&](const stub::RecordedRequest&) {
-        auto active = AccountStore(dir / "accounts.json", key_file_protection(dir / "password.key")).get_active();
+        auto active = AccountStore(dir / "accounts.json", test_protection(dir.path())).get_active();
         if (active) active_on_disk = active->at("id").get<std::string>();
     };
     stub.add_fault(look);

@@ -12,9 +12,9 @@
 
 #include "app/app_context.hpp"
 #include "app/club_role_step.hpp"
-#include "platform/user_key_protection.hpp"
 #include "recording_ui.hpp"
 #include "storage/error_log.hpp"
+#include "storage/test_protection.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/fake_wall_clock.hpp"
 #include "support/manual_clock.hpp"
@@ -42,8 +42,8 @@ protected:
         o.base_url = std::move(base_url);
         o.accounts_file = dir / "accounts.json";
         o.settings_file = dir / "settings.json";
-        // A key file, not the desktop keyring: the suite must not depend on a session bus.
-        o.protection = key_file_protection(dir / "password.key");
+        // A key file (DPAPI on Windows), not the desktop keyring: the suite must not depend on a session bus.
+        o.protection = test_protection(dir.path());
         o.wall_clock = &wall_clock;
         return o;
     }

@@ -44,6 +44,9 @@ TEST_F(UpdateOfferTest, ANewerVersionIsOfferedAndOpenOpensThePage) {
 }
 
 TEST_F(UpdateOfferTest, OpenWithoutABrowserSaysSoInABox) {
+#ifdef _WIN32
+    GTEST_SKIP() << "takes xdg-open off the PATH; Windows opens the page through the shell, which cannot be taken away";
+#else
     serve_manifest(R"({"version": "0.3.0"})");
     UpdateCheckOnStart with_browser{context, ui};
     ASSERT_TRUE(with_browser.run());
@@ -57,6 +60,7 @@ TEST_F(UpdateOfferTest, OpenWithoutABrowserSaysSoInABox) {
     EXPECT_EQ(ui.messages.front().title, "Aktualizace");
     EXPECT_NE(ui.messages.front().message.find("Webový prohlížeč se nepodařilo spustit."), std::string::npos);
     EXPECT_NE(ui.messages.front().message.find(config().UPDATE_DOWNLOAD_PAGE_URL), std::string::npos);
+#endif
 }
 
 TEST_F(UpdateOfferTest, TheSameVersionOrAFailedCheckShowsNothing) {

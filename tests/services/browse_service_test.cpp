@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "api/resources.hpp"
-#include "platform/user_key_protection.hpp"
 #include "services/role_rules.hpp"
 #include "services/service_error.hpp"
 #include "storage/account_store.hpp"
+#include "storage/test_protection.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/fake_wall_clock.hpp"
 #include "support/test_support.hpp"
@@ -27,7 +27,7 @@ protected:
     test::TempDir dir;
     // A key file rather than the desktop's Secret Service: this suite also runs under TSan, which
     // cannot see inside the uninstrumented D-Bus client threads.
-    AccountStore store{dir / "accounts.json", key_file_protection(dir / "password.key")};
+    AccountStore store{dir / "accounts.json", test::test_protection(dir.path())};
     AppSession session{stub.base_url()};
     test::FakeWallClock wall_clock{local_noon()};
     BrowseService service{session, &store, wall_clock};
@@ -280,7 +280,7 @@ TEST_F(BrowseServiceTest, SelectionIsRememberedWithLabelsAndClearedByRoleSwitch)
 }
 
 TEST_F(BrowseServiceTest, SelectionThatCannotBeStoredIsLoggedAndStillSelected) {
-    AccountStore unwritable{dir / "sub" / "accounts.json", key_file_protection(dir / "password.key")};
+    AccountStore unwritable{dir / "sub" / "accounts.json", test::test_protection(dir.path())};
     unwritable.add(JAN, "Husovice-2026", "Jan Novák");
     std::filesystem::remove_all(dir / "sub");
     test::write_file(dir / "sub", "a file where the folder was");

@@ -1,7 +1,9 @@
 #include "services/update_check.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <thread>
@@ -150,6 +152,8 @@ TEST(UpdateCheck, FailsWithoutAddressOrServer) {
     }
 }
 
+// The browser on Linux: xdg-open found on the PATH (Windows has the shell, tests/windows).
+#ifndef _WIN32
 // A stand-in "xdg-open" first on the PATH records how it was started.
 TEST(OpenUpdatePage, StartsTheBrowserWithTheAddressAsItsOnlyArgument) {
     test::TempDir bin;
@@ -188,6 +192,7 @@ TEST(OpenUpdatePage, WithoutABrowserSaysSoWithTheAddress) {
     }
     ::setenv("PATH", old_path.c_str(), 1);
 }
+#endif
 
 }  // namespace
 }  // namespace zbl

@@ -1,5 +1,9 @@
 #include "support/test_support.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -74,5 +78,15 @@ std::vector<std::string> sibling_contents(const std::filesystem::path& path, con
 }
 
 std::filesystem::path fixture_path(const std::string& name) { return std::filesystem::path(ZBL_FIXTURES_DIR) / name; }
+
+bool running_under_wine() {
+#ifdef _WIN32
+    // Wine's ntdll exports its version; Windows' does not.
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
 
 }  // namespace zbl::test

@@ -42,6 +42,8 @@ private:
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
 std::filesystem::path fixture_path(const std::string& name);
+// True in a Windows test program that Wine runs (where a few of Windows' own checks are missing).
+bool running_under_wine();
 // Contents of the files beside `path` whose names start with its name followed by `suffix_start`.
 std::vector<std::string> sibling_contents(const std::filesystem::path& path, const std::string& suffix_start);
 

@@ -17,6 +17,8 @@ struct Response;
 
 namespace zbl::stub {
 
+class RemoteStub;
+
 struct LogoAnswer {
     int status = 200;
     std::string body;
@@ -45,9 +47,13 @@ public:
     bool serve(const std::string& path, httplib::Response& response);
 
 private:
+    friend class RemoteStub;
+
     mutable std::mutex mutex_;
     std::map<std::string, LogoAnswer> answers_;
     std::map<std::string, size_t> requests_;
+    // Set where the stand-in runs in another process (the Windows build): the calls go there.
+    RemoteStub* remote_ = nullptr;
 };
 
 }  // namespace zbl::stub

@@ -1,4 +1,5 @@
-// zbl-stub-api: the stand-in association service as a program, for trying the client by hand.
+// zbl-stub-api: the stand-in association service as a program, for trying the client by hand, or
+// (--host-control) the host of the stand-in servers of test processes that cannot run one.
 #include <signal.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "stub_api/host_control.hpp"
 #include "stub_api/stub_server.hpp"
 
 namespace {
@@ -15,9 +17,12 @@ namespace {
 void usage() {
     std::cerr << "usage: zbl-stub-api [--port N] [--fixture FILE] [--token-lifetime SECONDS] [--https]\n"
                  "                    [--static URL_PATH=FILE]...\n"
+                 "       zbl-stub-api --host-control N\n"
                  "Serves the association API under http://127.0.0.1:N/api/v1 until interrupted.\n"
                  "Without --fixture the default data set is served; /pinotek/version.json and /pinotek/\n"
-                 "serve a sample update manifest and download page unless --static replaces them.\n";
+                 "serve a sample update manifest and download page unless --static replaces them.\n"
+                 "With --host-control it serves instead the control calls of remote test servers on\n"
+                 "http://127.0.0.1:N (0: any free port), and prints that address.\n";
 }
 
 std::string read_whole(const std::string& path) {
@@ -47,6 +52,7 @@ int main(int argc, char** argv) {
             "<!doctype html><html lang=\"cs\"><title>ZBLApi</title><p>Stažení nové verze "
             "ZBLApi.</p></html>\n";
         std::string fixture_path;
+        int host_port = -1;
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
             auto next = [&]() -> std::string {
@@ -59,6 +65,8 @@ int main(int argc, char** argv) {
                 fixture_path = next();
             } else if (arg == "--token-lifetime") {
                 options.token_lifetime_seconds = whole_number(next(), "--token-lifetime");
+            } else if (arg == "--host-control") {
+                host_port = whole_number(next(), "--host-control");
             } else if (arg == "--https") {
                 options.https = true;
             } else if (arg == "--static") {
@@ -80,11 +88,17 @@ int main(int argc, char** argv) {
         sigaddset(&stop, SIGINT);
         sigaddset(&stop, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+        int received = 0;
+        if (host_port >= 0) {
+            zbl::stub::HostControl host(host_port);
+            std::cout << "http://127.0.0.1:" << host.port() << std::endl;
+            sigwait(&stop, &received);
+            return 0;
+        }
         zbl::Json fixture =
             fixture_path.empty() ? zbl::stub::default_fixture() : zbl::stub::load_fixture_file(fixture_path);
         zbl::stub::StubServer server(std::move(fixture), options);
         std::cout << server.base_url() << std::endl;
-        int received = 0;
         sigwait(&stop, &received);
         return 0;
     } catch (const std::exception& e) {

@@ -13,13 +13,6 @@ namespace {
 constexpr size_t PIECE_BYTES = size_t{64} << 10;
 }
 
-LogoAnswer logo_redirect(const std::string& location, int status) {
-    LogoAnswer answer;
-    answer.status = status;
-    answer.headers.emplace_back("Location", location);
-    return answer;
-}
-
 void LogoRoute::set(const std::string& path, LogoAnswer answer) {
     std::lock_guard lock(mutex_);
     answers_.insert_or_assign(path, std::move(answer));

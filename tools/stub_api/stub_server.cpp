@@ -137,29 +137,6 @@ bool rule_matches(const FaultRule& rule, const RecordedRequest& request) {
 
 }  // namespace
 
-bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
-    return to_lower_ascii(a) < to_lower_ascii(b);
-}
-
-std::string RecordedRequest::header(std::string_view name) const {
-    auto it = headers.find(std::string(name));
-    return it == headers.end() ? std::string() : it->second;
-}
-
-bool RecordedRequest::has_header(std::string_view name) const {
-    return headers.find(std::string(name)) != headers.end();
-}
-
-std::vector<std::string> RecordedRequest::param_values(std::string_view name) const {
-    std::vector<std::string> values;
-    for (const auto& [key, value] : params) {
-        if (key == name) values.push_back(value);
-    }
-    return values;
-}
-
-std::optional<Json> RecordedRequest::json() const { return json_parse(body); }
-
 class StubServer::Impl {
 public:
     Impl(Json fixture, StubOptions options)
