@@ -145,7 +145,8 @@ TEST(FormatUserError, ClassifiesTheClientsRealTransportFailures) {
         client.set_timeouts({std::chrono::seconds(2), std::chrono::seconds(1)});
         EXPECT_EQ(failure_of(client), CONNECTION_MSG) << "no answer";
     }
-    {
+    // Wine's Schannel accepts the stand-in's self-signed certificate: that case is for a real Windows.
+    if (!test::running_under_wine()) {
         stub::StubOptions options;
         options.https = true;
         stub::StubServer server(test::auth_fixture(), options);
