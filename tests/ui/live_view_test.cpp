@@ -266,7 +266,7 @@ protected:
         o.base_url = "http://127.0.0.1:9/api/v1";  // never called
         o.accounts_file = dir / "accounts.json";
         o.settings_file = dir / "settings.json";
-        o.protection = key_file_protection(dir / "password.key");
+        o.protection = test::test_password_protection(dir.path());
         context = std::make_unique<AppContext>(clock, runner, o);
         core = std::make_unique<AppCore>(*context, ui);
         window = test::make_window();

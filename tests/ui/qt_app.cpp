@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include "platform/password_protection.hpp"
+#ifndef _WIN32
+#include "platform/user_key_protection.hpp"
+#endif
 #include "ui/buttons.hpp"
 #include "ui/guarded_edge.hpp"
 #include "ui/user_input.hpp"
@@ -45,6 +49,14 @@ std::unique_ptr<QWidget> make_window(int width, int height) {
     window->show();
     process_events();
     return window;
+}
+
+std::shared_ptr<const PasswordProtection> test_password_protection(const std::filesystem::path& dir) {
+#ifdef _WIN32
+    return user_password_protection(dir);
+#else
+    return key_file_protection(dir / "password.key");
+#endif
 }
 
 void process_events() {

@@ -4,10 +4,14 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 
 #include "ui/user_input.hpp"
 
+namespace zbl {
+class PasswordProtection;
+}
 namespace zbl::ui {
 class StyledButton;
 }
@@ -16,6 +20,10 @@ namespace zbl::test {
 
 // A plain window of the program's size, shown, for dialogs to sit in.
 std::unique_ptr<QWidget> make_window(int width = 720, int height = 780);
+
+// The stores' password protection of a test in `dir`: a key file there on Linux (no keyring),
+// DPAPI on Windows.
+std::shared_ptr<const PasswordProtection> test_password_protection(const std::filesystem::path& dir);
 
 // Runs pending events (deferred deletes included).
 void process_events();
