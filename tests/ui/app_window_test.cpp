@@ -190,8 +190,8 @@ TEST_F(ShellTest, DisowningDropsTheAnswersOfEarlierTasksOnly) {
         [](const std::exception_ptr&) {});
     owner.reset();
     run_in_background(
-        shell->runner(), shell->clock(), owner.token(), [] { return 2; },
-        [&](int v) { answers.push_back(v); }, [](const std::exception_ptr&) {});
+        shell->runner(), shell->clock(), owner.token(), [] { return 2; }, [&](int v) { answers.push_back(v); },
+        [](const std::exception_ptr&) {});
     release = true;
     ASSERT_TRUE(settle());
     EXPECT_EQ(answers, std::vector<int>{2});
