@@ -78,7 +78,7 @@ LiveModeFlow::~LiveModeFlow() = default;
 void LiveModeFlow::set_view(LivePage* page) { page_ = page ? page : &no_live_page(); }
 
 void LiveModeFlow::enter(std::shared_ptr<const MatchDetail> detail) {
-    hraci_task_.request_stop();
+    mode_tasks_.stop_all();
     mode_.reset();
     active_ = true;
     table_from_csv_ = false;
@@ -99,7 +99,7 @@ void LiveModeFlow::leave() {
     context_.stop_csv_sync();
     preview_.close();
     active_ = false;
-    hraci_task_.request_stop();
+    mode_tasks_.stop_all();
     starting_ = false;
     drop_pending_session();
     show_banner(false);
@@ -187,7 +187,9 @@ void LiveModeFlow::start_upload(std::shared_ptr<const MatchDetail> detail, bool 
     AccountStore& store = context_.account_store();
     const long long match_id = match->id;
     pending_session_ = context_.make_upload_session();
-    run_in_background(
+    // Not stopped when the mode ends: the sign-in finishes, so that its session can be signed out
+    // again (drop_pending_session) instead of staying open on the server.
+    upload_start_ = run_in_background(
         context_.runner(), context_.clock(), mode_.token(),
         [&browse, &store, session = pending_session_, select, match = *match, account_id, club_id, resolved] {
             // The selection is remembered here, off the UI thread, as the store writes its file.
@@ -323,7 +325,7 @@ void LiveModeFlow::write_hraci_dtb() {
     const auto still_current = [mode = mode_.token(), &context = context_, original] {
         return !mode.expired() && !current_stop_token().stop_requested() && context.dashboard_detail() == original;
     };
-    hraci_task_ = run_in_background(
+    mode_tasks_.keep(run_in_background(
         context_.runner(), context_.clock(), mode_.token(),
         [original, folder, &browse, still_current] {
             HraciOutcome out;
@@ -360,7 +362,7 @@ void LiveModeFlow::write_hraci_dtb() {
         [this](std::exception_ptr failure) {
             if (active_)
                 page_->set_status_line(hraci_export_failed_text(exception_text(failure, UNKNOWN_FAILURE_TEXT)));
-        });
+        }));
 }
 
 void LiveModeFlow::read_csv_preview() {
@@ -368,7 +370,7 @@ void LiveModeFlow::read_csv_preview() {
     if (!detail_ || folder.empty()) return;
     std::shared_ptr<const MatchDetail> detail = detail_;
     const WallClock& wall = context_.wall_clock();
-    run_in_background(
+    mode_tasks_.keep(run_in_background(
         context_.runner(), context_.clock(), mode_.token(),
         [detail, folder] { return read_csv_display(folder, detail.get()); },
         [this](CsvDisplay display) {
@@ -392,7 +394,7 @@ void LiveModeFlow::read_csv_preview() {
                 log_error("Live CSV", failure, shown.technical, "live_csv_poll", wall);
                 page_->set_status_line(shown.message);
             }
-        });
+        }));
 }
 
 void LiveModeFlow::show_log() {
@@ -403,14 +405,14 @@ void LiveModeFlow::show_log() {
         page_->open_log(content);
         return;
     }
-    run_in_background(
+    mode_tasks_.keep(run_in_background(
         context_.runner(), context_.clock(), mode_.token(),
         [id = content.match_id, folder = journal_folder_] { return read_journal(id, folder); },
         [this, content](std::vector<JournalRecord> records) mutable {
             content.journal = std::move(records);
             page_->open_log(content);
         },
-        [this, content](std::exception_ptr) { page_->open_log(content); });
+        [this, content](std::exception_ptr) { page_->open_log(content); }));
 }
 
 void LiveModeFlow::save_journal_report(const std::filesystem::path& folder) {
@@ -419,7 +421,7 @@ void LiveModeFlow::save_journal_report(const std::filesystem::path& folder) {
         page_->show_report_result(fmt::format(REPORT_FAILED_TEXT, UPLOAD_NO_MATCH_TEXT));
         return;
     }
-    run_in_background(
+    mode_tasks_.keep(run_in_background(
         context_.runner(), context_.clock(), mode_.token(),
         [id, folder, journal = journal_folder_] { return export_journal_report(id, folder, journal); },
         [this](std::filesystem::path written) {
@@ -427,7 +429,7 @@ void LiveModeFlow::save_journal_report(const std::filesystem::path& folder) {
         },
         [this](std::exception_ptr failure) {
             page_->show_report_result(fmt::format(REPORT_FAILED_TEXT, exception_text(failure, UNKNOWN_FAILURE_TEXT)));
-        });
+        }));
 }
 
 }  // namespace zbl

@@ -18,6 +18,7 @@
 #include "app/ui_port.hpp"
 #include "app/upload_preview_monitor.hpp"
 #include "async/lifetime.hpp"
+#include "async/task_stops.hpp"
 #include "services/upload_session.hpp"
 #include "live/csv_mapping.hpp"
 #include "presentation/live_mode.hpp"
@@ -136,9 +137,10 @@ private:
     std::string upload_account_id_;  // the stored account the upload signs in as
     // The session the send button is signing in, until it runs the upload or failed.
     std::shared_ptr<UploadSession> pending_session_;
-    LifetimeGuard mode_;           // reset on leaving: drops the results of the mode's background work
-    std::stop_source hraci_task_;  // the hraci.dtb task of this mode, stopped when the mode ends
-    LifetimeGuard alive_;          // the flow itself, for the controller's callbacks
+    LifetimeGuard mode_;    // reset on leaving: drops the results of the mode's background work
+    TaskStops mode_tasks_;  // this mode's tasks (hraci.dtb, the dumps, the log, the report), stopped when it ends
+    std::stop_source upload_start_;  // the upload's sign-in
+    LifetimeGuard alive_;            // the flow itself, for the controller's callbacks
 };
 
 }  // namespace zbl

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "async/run_in_background.hpp"
+#include "async/task_stops.hpp"
 #include "support/bounded_wait.hpp"
 #include "support/manual_clock.hpp"
 
@@ -193,6 +194,44 @@ TEST(RunInBackground, TheTaskSeesItsOwnStopToken) {
     EXPECT_TRUE(possible);
     EXPECT_FALSE(stopped_before);
     EXPECT_FALSE(current_stop_token().stop_possible()) << "the token leaked out of the task";
+}
+
+// Work that a newer start supersedes is stopped, not only silenced: the older task, waiting on its
+// gate, ends on the stop while the newer one runs on and answers.
+TEST(TaskStops, StoppingSupersededWorkEndsItsTaskAndKeepsTheNewerOne) {
+    ManualClock clock;
+    ThreadRunner runner;
+    TaskStops older_work;
+    Gate never_opened, newer_gate;
+    std::atomic<bool> older_started{false}, older_ended{false}, older_stopped{false};
+    Outcome older, newer;
+    older_work.keep(run_in_background(
+        runner, clock,
+        [&] {
+            older_started = true;
+            older_stopped = !never_opened.wait(current_stop_token());
+            older_ended = true;
+            return 1;
+        },
+        [&](int) { ++older.successes; }, [&](std::exception_ptr) { ++older.errors; }));
+    EXPECT_EQ(older_work.size(), 1u);
+    test::spin_until([&] { return older_started.load(); }, "the older task to start");
+
+    older_work.stop_all();
+    TaskStops newer_work;
+    newer_work.keep(run_in_background(
+        runner, clock, [&] { return newer_gate.wait(current_stop_token()) ? 2 : 0; },
+        [&](int v) { newer.successes += v; }, [&](std::exception_ptr) { ++newer.errors; }));
+    test::spin_until([&] { return older_ended.load(); }, "the superseded task to end on its stop");
+    EXPECT_TRUE(older_stopped.load()) << "the older task ran to its end instead of stopping";
+    EXPECT_EQ(older_work.size(), 0u);
+
+    newer_gate.open();
+    test::spin_until([&] { return runner.running() == 0; }, "the newer task to finish");
+    clock.run_posted();
+    EXPECT_EQ(older.successes + older.errors, 0);
+    EXPECT_EQ(newer.successes, 2);
+    EXPECT_EQ(newer.errors, 0);
 }
 
 TEST(ThreadRunner, ShutdownWaitsForATaskThatIgnoresTheStopAndRefusesNewWork) {
