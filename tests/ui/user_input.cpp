@@ -48,7 +48,7 @@ ulong now_ms() {
 
 // The window showing `widget`, with `at` turned into window coordinates; null (and a test
 // failure) when the user could not reach that point of it.
-QWindow* pointer_window(QWidget* widget, QPoint& at, const std::source_location& where) {
+QWindow* pointer_window(QWidget* widget, QPoint& at, const CallSite& where) {
     if (!widget) {
         ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "a press on no widget";
         return nullptr;
@@ -125,7 +125,7 @@ void send_key(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers
 // One key with its modifiers, from the first press to the last release. The window routes each
 // event to whatever has the focus by then (Tab moves it between the press and the release).
 // False (and a test failure) when `focused` could not take it.
-bool stroke(QWidget* focused, int key, Qt::KeyboardModifiers modifiers, const std::source_location& where,
+bool stroke(QWidget* focused, int key, Qt::KeyboardModifiers modifiers, const CallSite& where,
             std::optional<QString> typed = {}) {
     if (!focused) {
         ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "a key on no widget";
@@ -169,12 +169,12 @@ bool stroke(QWidget* focused, int key, Qt::KeyboardModifiers modifiers, const st
 
 }  // namespace
 
-void mouse_press(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, std::source_location where) {
+void mouse_press(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, CallSite where) {
     if (QWindow* window = pointer_window(widget, at, where))
         send_mouse(window, QEvent::MouseButtonPress, at, Qt::LeftButton, modifiers);
 }
 
-void mouse_release(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, std::source_location where) {
+void mouse_release(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, CallSite where) {
     // The release goes to the widget the press went to, wherever it is by then (a press may
     // close its dialog or cover its button); only a window is needed.
     if (!widget) {
@@ -189,7 +189,7 @@ void mouse_release(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, 
         ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << describe(widget) << " has no window";
 }
 
-void mouse_click(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, std::source_location where) {
+void mouse_click(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, CallSite where) {
     QPoint in_window = at;
     QPointer<QWindow> window = pointer_window(widget, in_window, where);
     if (!window) return;
@@ -197,7 +197,7 @@ void mouse_click(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, st
     if (window) send_mouse(window, QEvent::MouseButtonRelease, in_window, Qt::NoButton, modifiers);
 }
 
-void late_press(QWidget* widget, std::source_location where) {
+void late_press(QWidget* widget, CallSite where) {
     if (!widget) {
         ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "a press on no widget";
         return;
@@ -209,11 +209,11 @@ void late_press(QWidget* widget, std::source_location where) {
     QApplication::sendEvent(widget, &press);
 }
 
-void key_click(QWidget* focused, Qt::Key key, Qt::KeyboardModifiers modifiers, std::source_location where) {
+void key_click(QWidget* focused, Qt::Key key, Qt::KeyboardModifiers modifiers, CallSite where) {
     stroke(focused, key, modifiers, where);
 }
 
-void type_text(QWidget* focused, const QString& text, std::source_location where) {
+void type_text(QWidget* focused, const QString& text, CallSite where) {
     for (const QChar c : text)
         if (!stroke(focused, c.toUpper().unicode(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, where,
                     QString(c)))

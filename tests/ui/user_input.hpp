@@ -12,30 +12,45 @@
 #include <QWidget>
 #include <cstddef>
 #include <functional>
-#include <source_location>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
 namespace zbl::test {
 
+// Where a helper was called from, for its failures: our own, as clang 14 (the TSan build's
+// compiler) has no CallSite over GCC 12's library.
+class CallSite {
+public:
+    static constexpr CallSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+        return CallSite(file, line);
+    }
+    constexpr const char* file_name() const { return file_; }
+    constexpr unsigned line() const { return line_; }
+
+private:
+    constexpr CallSite(const char* file, unsigned line) : file_(file), line_(line) {}
+    const char* file_;
+    unsigned line_;
+};
+
 // `at` is in the widget's coordinates; none: its centre.
 void mouse_press(QWidget* widget, QPoint at = {}, Qt::KeyboardModifiers modifiers = {},
-                 std::source_location where = std::source_location::current());
+                 CallSite where = CallSite::current());
 void mouse_release(QWidget* widget, QPoint at = {}, Qt::KeyboardModifiers modifiers = {},
-                   std::source_location where = std::source_location::current());
+                   CallSite where = CallSite::current());
 void mouse_click(QWidget* widget, QPoint at = {}, Qt::KeyboardModifiers modifiers = {},
-                 std::source_location where = std::source_location::current());
+                 CallSite where = CallSite::current());
 // A press the user made just as the widget went out of reach (hidden, or covered by a dialog
 // opening), which reaches it after that: delivered to the widget itself.
-void late_press(QWidget* widget, std::source_location where = std::source_location::current());
+void late_press(QWidget* widget, CallSite where = CallSite::current());
 
 // A key pressed and released with `modifiers` held (each pressed before it and released after
 // it, as on a keyboard), on `focused`, which must have the keyboard focus of its window.
 void key_click(QWidget* focused, Qt::Key key, Qt::KeyboardModifiers modifiers = {},
-               std::source_location where = std::source_location::current());
+               CallSite where = CallSite::current());
 // Each character typed as a key (Shift held for capitals), on the focused `focused`.
-void type_text(QWidget* focused, const QString& text, std::source_location where = std::source_location::current());
+void type_text(QWidget* focused, const QString& text, CallSite where = CallSite::current());
 
 // Runs the event loop until `done` holds; false after `bound_ms`, which only keeps a broken build
 // from hanging the suite.
