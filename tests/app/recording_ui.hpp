@@ -77,8 +77,10 @@ protected:
     void open_error_box(ErrorBox box, std::function<void()> on_ok) override {
         events.push_back("error " + box.title);
         std::error_code ec;
-        const bool logged = std::filesystem::exists(error_log_path(), ec) &&
-                            read_file(error_log_path()).find("  " + box.title + "\n") != std::string::npos;
+        // The title's line of the entry, which ends in CR LF on Windows.
+        const std::string log = std::filesystem::exists(error_log_path(), ec) ? read_file(error_log_path()) : "";
+        const std::string line = "  " + box.title;
+        const bool logged = log.find(line + "\n") != std::string::npos || log.find(line + "\r\n") != std::string::npos;
         errors.push_back({std::move(box), std::move(on_ok), logged});
     }
 };
