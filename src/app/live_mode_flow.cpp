@@ -46,7 +46,7 @@ struct LiveModeFlow::UploadStart {
 namespace {
 
 // Shows nothing: the page while no view is set.
-class NoLivePage : public LivePage {
+class NoLiveModeView : public LiveModeView {
 public:
     void show_header(const LiveHeader&, const std::string&) override {}
     void show_table(const std::vector<CsvDisplayRow>&) override {}
@@ -59,8 +59,8 @@ public:
     void alert_user(const std::string&, const std::string&) override {}
 };
 
-LivePage& no_live_page() {
-    static NoLivePage page;
+LiveModeView& no_live_mode_view() {
+    static NoLiveModeView page;
     return page;
 }
 
@@ -69,13 +69,13 @@ LivePage& no_live_page() {
 LiveModeFlow::LiveModeFlow(AppContext& context, UiPort& ui, std::filesystem::path journal_folder)
     : context_(context),
       ui_(ui),
-      page_(&no_live_page()),
+      page_(&no_live_mode_view()),
       journal_folder_(std::move(journal_folder)),
       preview_(context.clock(), context.wall_clock()) {}
 
 LiveModeFlow::~LiveModeFlow() = default;
 
-void LiveModeFlow::set_view(LivePage* page) { page_ = page ? page : &no_live_page(); }
+void LiveModeFlow::set_view(LiveModeView* page) { page_ = page ? page : &no_live_mode_view(); }
 
 void LiveModeFlow::enter(std::shared_ptr<const MatchDetail> detail) {
     mode_tasks_.stop_all();

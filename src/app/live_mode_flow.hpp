@@ -37,9 +37,9 @@ struct LiveLogContent {
 };
 
 // The live page, as the flow drives it. The Qt page implements it; tests record it.
-class LivePage {
+class LiveModeView {
 public:
-    virtual ~LivePage() = default;
+    virtual ~LiveModeView() = default;
     // A match was entered: the page starts anew (no status line, the first countdown) with it.
     virtual void show_header(const LiveHeader& header, const std::string& meta) = 0;
     virtual void show_table(const std::vector<CsvDisplayRow>& rows) = 0;
@@ -71,7 +71,7 @@ public:
     LiveModeFlow& operator=(const LiveModeFlow&) = delete;
 
     // May be null (nothing is shown); must outlive the flow or be unset first.
-    void set_view(LivePage* page);
+    void set_view(LiveModeView* page);
     // The dashboard told when the mode is left, and the accounts flow whose form signs in again;
     // either may be null. Both must outlive the flow or be unset first.
     void set_dashboard(DashboardFlow* dashboard) { dashboard_ = dashboard; }
@@ -124,7 +124,7 @@ private:
 
     AppContext& context_;
     UiPort& ui_;
-    LivePage* page_;
+    LiveModeView* page_;
     DashboardFlow* dashboard_ = nullptr;
     AccountsFlow* accounts_ = nullptr;
     std::filesystem::path journal_folder_;

@@ -35,8 +35,6 @@ LoginFlow::LoginFlow(AppContext& context, UiPort& ui, ClubRoleStep& role_step)
     prepare_new();
 }
 
-void LoginFlow::set_listener(Listener listener) { listener_ = std::move(listener); }
-
 void LoginFlow::prepare_new() {
     edit_account_id_.reset();
     form_ = LoginForm{LoginMode::new_account,
@@ -71,14 +69,16 @@ void LoginFlow::prepare_edit(const std::string& account_id) {
 void LoginFlow::announce_prepared() {
     // A save still running keeps the button disabled: its answer is still to come.
     status_.clear();
-    if (listener_.on_prepared) listener_.on_prepared(form_);
-    if (listener_.on_state) listener_.on_state();
+    if (view_) {
+        view_->show_form(form_);
+        view_->show_state();
+    }
 }
 
 void LoginFlow::set_state(std::string status, bool busy) {
     status_ = std::move(status);
     busy_ = busy;
-    if (listener_.on_state) listener_.on_state();
+    if (view_) view_->show_state();
 }
 
 bool LoginFlow::save(const LoginInput& input) {
@@ -151,7 +151,7 @@ void LoginFlow::on_saved(const Outcome& outcome) {
     }
     set_state("", false);
     // Stored now: the typed password has no business staying on screen.
-    if (listener_.on_saved) listener_.on_saved();
+    if (view_) view_->password_saved();
     if (outcome.editing && !outcome.verified) {
         zbl_log("UI account updated (bez přihlášení)");
         ui_.go_to(Screen::accounts);
@@ -177,5 +177,7 @@ void LoginFlow::on_failed(const std::exception_ptr& failure) {
     const std::string message = ui_.show_error(std::move(report));
     set_state(message, false);
 }
+
+void LoginFlow::go_back() { ui_.go_to(Screen::accounts); }
 
 }  // namespace zbl

@@ -57,23 +57,27 @@ inline constexpr TextRules STORED_TEXT{};
 // The same without blanks at the ends (the e-mail an account signs in with).
 inline constexpr TextRules STORED_TRIMMED{.trimmed = true};
 
+// The login screen, as the flow drives it. UI thread only.
+class LoginView {
+public:
+    virtual ~LoginView() = default;
+    // The mode was set: the fields take the form's texts.
+    virtual void show_form(const LoginForm& form) = 0;
+    // The status line or the busy flag changed.
+    virtual void show_state() = 0;
+    // The account was stored: the password field is emptied.
+    virtual void password_saved() = 0;
+};
+
 class LoginFlow {
 public:
-    // `on_prepared`: the mode was set, the fields take the form's texts. `on_state`: the status
-    // line or the busy flag changed. `on_saved`: the account was stored, the password field is
-    // emptied. Any may be empty.
-    struct Listener {
-        std::function<void(const LoginForm&)> on_prepared;
-        std::function<void()> on_state;
-        std::function<void()> on_saved;
-    };
-
     // All three must outlive the flow. Starts in new-account mode.
     LoginFlow(AppContext& context, UiPort& ui, ClubRoleStep& role_step);
     LoginFlow(const LoginFlow&) = delete;
     LoginFlow& operator=(const LoginFlow&) = delete;
 
-    void set_listener(Listener listener);
+    // May be null (nothing is shown); must outlive the flow or be unset first.
+    void set_view(LoginView* view) { view_ = view; }
 
     void prepare_new();
     // An id that names no stored account gives the new-account mode.
@@ -88,6 +92,9 @@ public:
     // The save. Returns true when a save was started; false when a save already runs or the input
     // is incomplete (then the status line says what is missing and no request is made).
     bool save(const LoginInput& input);
+
+    // "< Zpět": the accounts screen; what was typed stays in the form.
+    void go_back();
 
 private:
     struct Outcome {
@@ -105,7 +112,7 @@ private:
     AppContext& context_;
     UiPort& ui_;
     ClubRoleStep& role_step_;
-    Listener listener_;
+    LoginView* view_ = nullptr;
     LoginForm form_;
     std::optional<std::string> edit_account_id_;
     std::string status_;

@@ -12,7 +12,7 @@ void UploadPreviewMonitor::open(std::shared_ptr<const MatchDetail> detail) {
     const bool was_open = state_.is_open();
     state_.open(std::move(detail));
     open_ = true;
-    if (!was_open && listener_) listener_->preview_opened();
+    if (!was_open && view_) view_->preview_opened();
 }
 
 void UploadPreviewMonitor::close() {
@@ -20,7 +20,7 @@ void UploadPreviewMonitor::close() {
     cancel_flash();
     state_.close();
     open_ = false;
-    if (listener_) listener_->preview_closed();
+    if (view_) view_->preview_closed();
 }
 
 void UploadPreviewMonitor::set_detail(std::shared_ptr<const MatchDetail> detail) {
@@ -61,7 +61,7 @@ void UploadPreviewMonitor::cancel_flash() {
 }
 
 void UploadPreviewMonitor::notify_changed() {
-    if (listener_) listener_->preview_changed();
+    if (view_) view_->preview_changed();
 }
 
 }  // namespace zbl

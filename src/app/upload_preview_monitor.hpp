@@ -1,7 +1,7 @@
 #pragma once
 // The upload preview window's behaviour without its widgets: open and close, the view choice, the
 // flash and the outcomes of the live upload, which are dropped while the window is closed (never
-// queued for later). The Qt window listens and only paints what `state()` holds.
+// queued for later). The Qt window is its view and only paints what `state()` holds.
 //
 // Thread rules: `update_from_sync` may be called from any thread; everything else on the UI thread.
 
@@ -16,9 +16,9 @@
 
 namespace zbl {
 
-class PreviewListener {
+class UploadPreviewView {
 public:
-    virtual ~PreviewListener() = default;
+    virtual ~UploadPreviewView() = default;
     virtual void preview_opened() = 0;
     virtual void preview_changed() = 0;  // texts or colour
     virtual void preview_closed() = 0;
@@ -32,8 +32,8 @@ public:
     UploadPreviewMonitor(const UploadPreviewMonitor&) = delete;
     UploadPreviewMonitor& operator=(const UploadPreviewMonitor&) = delete;
 
-    // At most one listener; null detaches.
-    void set_listener(PreviewListener* listener) { listener_ = listener; }
+    // At most one view; null detaches. It must outlive the monitor or be unset first.
+    void set_view(UploadPreviewView* view) { view_ = view; }
 
     // Opening an open window changes nothing but its detail.
     void open(std::shared_ptr<const MatchDetail> detail);
@@ -59,7 +59,7 @@ private:
     UploadPreviewState state_;
     std::atomic<bool> open_{false};  // mirrors state_ for other threads
     UiClock::TimerId flash_timer_ = 0;
-    PreviewListener* listener_ = nullptr;
+    UploadPreviewView* view_ = nullptr;
     LifetimeGuard alive_;
 };
 

@@ -35,8 +35,7 @@ Shell::Shell(ShellOptions options)
     }
     port_->log_in_background(runner_, clock_);
     window_->set_before_quit([this] { context_.stop_csv_sync(); });
-    for (auto& screen : create_screens(ScreenDeps{*core_, context_, *port_}))
-        window_->screens()->add_screen(screen.release());
+    for (auto& screen : create_screens(*core_)) window_->screens()->add_screen(screen.release());
     previous_edge_handler_ = set_edge_failure_handler([this](std::string_view, const std::exception_ptr& failure) {
         // A failure that repeats (a timer, a paint) must not stack boxes: one is enough.
         for (auto* dialog : DialogOverlay::open_dialogs(window_.get()))

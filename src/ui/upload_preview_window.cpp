@@ -34,12 +34,12 @@ QColor status_color(StatusColor c) {
 
 UploadPreviewWindow::UploadPreviewWindow(QWidget* host, UploadPreviewMonitor& monitor)
     : host_(host), monitor_(monitor) {
-    monitor_.set_listener(this);
+    monitor_.set_view(this);
     if (monitor_.is_open()) preview_opened();
 }
 
 UploadPreviewWindow::~UploadPreviewWindow() {
-    monitor_.set_listener(nullptr);
+    monitor_.set_view(nullptr);
     if (overlay_) overlay_->close_dialog();
 }
 

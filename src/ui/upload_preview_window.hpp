@@ -22,7 +22,7 @@ class PrimaryButton;
 // The theme colour of a status colour.
 QColor status_color(StatusColor color);
 
-class UploadPreviewWindow : public PreviewListener {
+class UploadPreviewWindow : public UploadPreviewView {
 public:
     static constexpr int WIDTH = 520;
     static constexpr int HEIGHT = 560;

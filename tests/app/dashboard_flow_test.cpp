@@ -36,7 +36,7 @@ public:
 };
 
 // Counts the live mode's refreshes of its status area.
-class RefreshCountingPage : public LivePage {
+class RefreshCountingPage : public LiveModeView {
 public:
     void show_header(const LiveHeader&, const std::string&) override {}
     void show_table(const std::vector<CsvDisplayRow>&) override {}

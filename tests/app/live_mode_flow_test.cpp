@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 constexpr long long WITH_LINEUP = 1003;  // 101 at home against 501, lineups entered
 constexpr long long NO_LINEUP = 1005;    // 401 against 601, no lineup yet
 
-class RecordingPage : public LivePage {
+class RecordingPage : public LiveModeView {
 public:
     void show_header(const LiveHeader& header, const std::string& meta) override {
         title = header.title;

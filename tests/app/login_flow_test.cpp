@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/login_flow.hpp"
 #include "app_fixture.hpp"
 #include "base/text.hpp"
@@ -221,17 +223,31 @@ TEST_F(LoginFlowTest, ASecondPressWhileSavingDoesNothing) {
     EXPECT_EQ(ui.messages.size(), 1u);
 }
 
-TEST_F(LoginFlowTest, TheListenerHearsThePreparedFormAndEveryStateChange) {
+// What the login screen is told, in order.
+class RecordingLoginView : public LoginView {
+public:
+    explicit RecordingLoginView(const LoginFlow& flow) : flow_(flow) {}
+    void show_form(const LoginForm& form) override { heard.push_back("form " + form.title); }
+    void show_state() override { heard.push_back("state " + flow_.status() + (flow_.busy() ? " busy" : "")); }
+    void password_saved() override { heard.push_back("saved"); }
+    size_t count(const std::string& what) const { return std::count(heard.begin(), heard.end(), what); }
     std::vector<std::string> heard;
-    flow.set_listener({[&](const LoginForm& form) { heard.push_back("form " + form.title); },
-                       [&] { heard.push_back("state " + flow.status() + (flow.busy() ? " busy" : "")); },
-                       [&] { heard.push_back("saved"); }});
+
+private:
+    const LoginFlow& flow_;
+};
+
+TEST_F(LoginFlowTest, TheViewIsToldThePreparedFormAndEveryStateChange) {
+    RecordingLoginView view(flow);
+    std::vector<std::string>& heard = view.heard;
+    flow.set_view(&view);
     flow.prepare_new();
     flow.save({"", "", ""});
     ASSERT_TRUE(flow.save({"", JAN, JAN_PASSWORD}));
     ASSERT_TRUE(wait_saved());
     EXPECT_EQ(heard, (std::vector<std::string>{"form Nový účet", "state ", "state Vyplňte e-mail.",
                                                "state Ukládám a přihlašuji… busy", "state ", "saved"}));
+    flow.set_view(nullptr);
 }
 
 TEST_F(LoginFlowTest, AFileThatCannotBeWrittenAfterTheSignInIsReportedAndNothingIsHalfWritten) {
@@ -330,14 +346,15 @@ TEST_F(LoginFlowTest, AnEditWhoseAccountWasDeletedMeanwhileReportsThatNothingWas
 }
 
 TEST_F(LoginFlowTest, ASuccessfulSaveEmptiesThePasswordFieldAndAFailedOneKeepsIt) {
-    int cleared = 0;
-    flow.set_listener({{}, {}, [&] { ++cleared; }});
+    RecordingLoginView view(flow);
+    flow.set_view(&view);
     ASSERT_TRUE(flow.save({"", JAN, "špatné heslo"}));
     ASSERT_TRUE(wait_saved());
-    EXPECT_EQ(cleared, 0);
+    EXPECT_EQ(view.count("saved"), 0u);
     ASSERT_TRUE(flow.save({"", JAN, JAN_PASSWORD}));
     ASSERT_TRUE(wait_saved());
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(view.count("saved"), 1u);
+    flow.set_view(nullptr);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ void BM_DashboardRedraw(benchmark::State& state) {
         context.account_store().add("spravce@sokol-husovice.cz", "Husovice-2026", std::string("Jan"));
         context.browse_service().login("spravce@sokol-husovice.cz", "Husovice-2026");
         context.browse_service().switch_role(12, false, false);
-        auto screen = std::make_unique<ui::MenuScreen>(ui::ScreenDeps{core, context, ui});
+        auto screen = std::make_unique<ui::MenuScreen>(core.dashboard_flow());
         ui.screen = screen.get();
         screen->resize(720, 780);
         screen->show();

@@ -54,7 +54,7 @@ struct Bed {
         core = std::make_unique<AppCore>(*context, port);
         window = std::make_unique<QWidget>();
         window->resize(720, 780);
-        view = new ui::LiveView(ui::ScreenDeps{*core, *context, port}, window.get());
+        view = new ui::LiveView(core->live_mode_flow(), window.get());
         view->resize(window->size());
         window->show();
     }

@@ -107,8 +107,8 @@ protected:
     AccountScreens() {
         window = test::make_window();
         ui.stack = new QStackedLayout(window.get());
-        accounts = new AccountsScreen(deps);
-        login = new LoginScreen(deps);
+        accounts = new AccountsScreen(core.accounts_flow());
+        login = new LoginScreen(core.login_flow());
         ui.add(Screen::accounts, accounts);
         ui.add(Screen::login, login);
         ui.go_to(Screen::accounts);
@@ -135,7 +135,6 @@ protected:
     AppContext context{clock, runner, options_for(stub, dir)};
     StackUi ui;
     AppCore core{context, ui};
-    ScreenDeps deps{core, context, ui};
     std::unique_ptr<QWidget> window;
     AccountsScreen* accounts = nullptr;
     LoginScreen* login = nullptr;

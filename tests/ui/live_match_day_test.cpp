@@ -59,7 +59,7 @@ protected:
         context->settings_store().set("csv_directory", console.string());
         context->settings_store().set("csv_poll_interval_sec", 0.3);
         window = test::make_window();
-        view = new LiveView(ScreenDeps{*core, *context, port}, window.get());
+        view = new LiveView(core->live_mode_flow(), window.get());
         view->resize(window->size());
         view->show();
     }

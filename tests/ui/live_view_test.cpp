@@ -270,7 +270,7 @@ protected:
         context = std::make_unique<AppContext>(clock, runner, o);
         core = std::make_unique<AppCore>(*context, ui);
         window = test::make_window();
-        view = new LiveView(ScreenDeps{*core, *context, ui}, window.get());
+        view = new LiveView(core->live_mode_flow(), window.get());
         view->resize(window->size());
         view->show();
     }
@@ -321,7 +321,7 @@ TEST_F(LiveViewTest, ShowsTheMatchItsPlayersAndTheWayToTheSettings) {
 
 TEST_F(LiveViewTest, ATableWithTheSameLayoutOnlyChangesItsScores) {
     view->flow().enter(sample_detail());
-    LivePage& page = *view;
+    LiveModeView& page = *view;
     auto rows = player_rows_from_detail(*sample_detail());
     test::process_events();
     const auto widgets_before = view->findChildren<Label*>();

@@ -49,7 +49,7 @@ void press_match(MenuScreen& screen, size_t match_index) {
 }
 
 // Counts the live mode's refreshes of its status area.
-class RefreshCountingPage : public LivePage {
+class RefreshCountingPage : public LiveModeView {
 public:
     void show_header(const LiveHeader&, const std::string&) override {}
     void show_table(const std::vector<CsvDisplayRow>&) override {}
@@ -72,7 +72,7 @@ protected:
         context.browse_service().login(JAN, JAN_PASSWORD);
     }
     std::unique_ptr<MenuScreen> shown_screen() {
-        auto screen = std::make_unique<MenuScreen>(deps());
+        auto screen = std::make_unique<MenuScreen>(core.dashboard_flow());
         ui.targets[Screen::menu] = screen.get();
         screen->resize(720, 780);
         screen->show();
@@ -230,7 +230,7 @@ TEST_F(MenuScreenTest, PressingARowOpensTheLivePageAndZpetReloadsTheList) {
 TEST_F(MenuScreenTest, TheLivePagesZpetLeadsBackToTheListThroughTheCore) {
     two_accounts();
     auto screen = shown_screen();
-    auto* live = new ui::LiveView(deps());
+    auto* live = new ui::LiveView(core.live_mode_flow());
     screen->set_live_view(live);
     screen->on_enter();
     ASSERT_TRUE(loaded(*screen));

@@ -19,7 +19,6 @@
 #include "ui/qt_app.hpp"
 #include "ui/qt_ui_clock.hpp"
 #include "ui/screen.hpp"
-#include "ui/screen_deps.hpp"
 
 namespace zbl::test {
 
@@ -54,7 +53,6 @@ protected:
         o.wall_clock = &wall_clock;
         return o;
     }
-    ui::ScreenDeps deps() { return {core, context, ui}; }
 
     // Runs the event loop until `done` holds; false after a generous bound.
     bool wait_until(const std::function<bool()>& done) {

@@ -42,7 +42,7 @@ protected:
         std::filesystem::create_directories(console / "starší dumpy");
         write_file(console / "vyst_a.csv", "");
         window = make_window();
-        screen = new SettingsScreen(deps(), window.get());
+        screen = new SettingsScreen(core.settings_flow(), window.get());
         screen->resize(window->size());
         screen->show();
         ui.targets[Screen::settings] = screen;

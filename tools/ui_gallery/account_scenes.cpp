@@ -42,7 +42,6 @@ struct AccountSceneCore {
     AppContext context{clock, runner, scene_options(dir)};
     SilentUi ui;
     AppCore core{context, ui};
-    ScreenDeps deps{core, context, ui};
 
     static AccountSceneCore& attach(QWidget& window) {
         auto* scene = new AccountSceneCore;
@@ -56,7 +55,11 @@ template <typename ScreenType>
 ScreenType* place(QWidget& window, AccountSceneCore& scene) {
     auto* box = new QVBoxLayout(&window);
     box->setContentsMargins(0, 0, 0, 0);
-    auto* screen = new ScreenType(scene.deps);
+    ScreenType* screen = nullptr;
+    if constexpr (std::is_same_v<ScreenType, AccountsScreen>)
+        screen = new ScreenType(scene.core.accounts_flow());
+    else
+        screen = new ScreenType(scene.core.login_flow());
     box->addWidget(screen);
     return screen;
 }

@@ -93,7 +93,7 @@ MenuScreen* dashboard(QWidget& window) {
     accounts.set_active(jan);
     core->context().browse_service().login("spravce@sokol-husovice.cz", "Husovice-2026");
     core->context().browse_service().switch_role(12, false, false);
-    auto* screen = new MenuScreen(core->deps());
+    auto* screen = new MenuScreen(core->core().dashboard_flow());
     core->add_screen(Screen::menu, screen);
     window.show();
     screen->on_enter();

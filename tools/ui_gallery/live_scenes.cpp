@@ -106,7 +106,7 @@ Json body_of(const std::vector<CsvDisplayRow>& rows) {
 LiveView* live_page(QWidget& window) {
     auto* bed = new LiveBed;
     QObject::connect(&window, &QObject::destroyed, [bed] { delete bed; });
-    auto* view = new LiveView(ScreenDeps{bed->core, bed->context, bed->ui}, &window);
+    auto* view = new LiveView(bed->core.live_mode_flow(), &window);
     bed->view = view;
     view->resize(window.size());
     auto detail = match_detail();

@@ -84,8 +84,6 @@ SceneCore::~SceneCore() {
 
 void SceneCore::set_now(double seconds) { wall_clock_->fixed_ = seconds; }
 
-ui::ScreenDeps SceneCore::deps() { return {*core_, *context_, *ui_}; }
-
 void SceneCore::add_screen(Screen name, ui::ScreenBase* screen) {
     if (!window_.layout()) {
         auto* layout = new QVBoxLayout(&window_);

@@ -12,7 +12,6 @@
 
 #include "app/app_core.hpp"
 #include "ui/screen.hpp"
-#include "ui/screen_deps.hpp"
 
 namespace zbl::stub {
 class StubServer;
@@ -37,7 +36,7 @@ public:
     // The present moment of the core (the dashboard's countdown); the system's until set.
     void set_now(double seconds);
     AppContext& context() { return *context_; }
-    ui::ScreenDeps deps();
+    AppCore& core() { return *core_; }
     const QTemporaryDir& folder() const { return folder_; }
 
     // The scene's screen: shown full-size in the window, its status lines routed to it.

@@ -35,7 +35,7 @@ SceneCore* settings_core(QWidget& window) {
 }
 
 SettingsScreen* settings_screen(QWidget& window, SceneCore& core) {
-    auto* screen = new SettingsScreen(core.deps());
+    auto* screen = new SettingsScreen(core.core().settings_flow());
     core.add_screen(Screen::settings, screen);
     window.layout()->activate();
     return screen;

@@ -38,8 +38,7 @@ public:
         layout->addWidget(window_);
         port_ = std::make_unique<ui::QtUiPort>(*window_);
         core_ = std::make_unique<AppCore>(context_, *port_);
-        for (auto& screen : ui::create_screens(ui::ScreenDeps{*core_, context_, *port_}))
-            window_->screens()->add_screen(screen.release());
+        for (auto& screen : ui::create_screens(*core_)) window_->screens()->add_screen(screen.release());
     }
 
     ~SceneShell() override { delete window_; }  // the screens go while the core is still there

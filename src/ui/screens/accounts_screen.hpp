@@ -9,7 +9,6 @@
 
 #include "ui/overlay.hpp"
 #include "ui/screen.hpp"
-#include "ui/screen_deps.hpp"
 
 namespace zbl {
 class AccountsFlow;
@@ -28,7 +27,8 @@ public:
     static constexpr int DELETE_DIALOG_WIDTH = 420;
     static constexpr int DELETE_DIALOG_HEIGHT = 200;
 
-    explicit AccountsScreen(const ScreenDeps& deps, QWidget* parent = nullptr);
+    // `flow` must outlive the screen.
+    explicit AccountsScreen(AccountsFlow& flow, QWidget* parent = nullptr);
 
     void on_enter() override;
     void set_status(const QString& text) override;

@@ -6,7 +6,6 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
-#include "app/app_core.hpp"
 #include "base/utf8_path.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/buttons.hpp"
@@ -29,8 +28,8 @@ QString player_row_name(const LiveTableLine& line) { return qs(line.text) + QStr
 
 }  // namespace
 
-LiveView::LiveView(ScreenDeps deps, QWidget* parent)
-    : QWidget(parent), deps_(deps), flow_(deps.core.live_mode_flow()), preview_window_(this, flow_.preview()) {
+LiveView::LiveView(LiveModeFlow& flow, QWidget* parent)
+    : QWidget(parent), flow_(flow), preview_window_(this, flow_.preview()) {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(Theme::SPACE_MD, Theme::SPACE_SM, Theme::SPACE_MD, Theme::SPACE_SM);
     box->setSpacing(Theme::SPACE_SM);

@@ -14,7 +14,6 @@
 #include "app/live_mode_flow.hpp"
 #include "presentation/live_mode.hpp"
 #include "ui/live_log_window.hpp"
-#include "ui/screen_deps.hpp"
 #include "ui/upload_preview_window.hpp"
 
 class QVBoxLayout;
@@ -31,10 +30,11 @@ class PrimaryButton;
 class SecondaryButton;
 class TeamLogo;
 
-class LiveView : public QWidget, public LivePage {
+class LiveView : public QWidget, public LiveModeView {
     Q_OBJECT
 public:
-    explicit LiveView(ScreenDeps deps, QWidget* parent = nullptr);
+    // `flow` must outlive the page.
+    explicit LiveView(LiveModeFlow& flow, QWidget* parent = nullptr);
     ~LiveView() override;
 
     LiveModeFlow& flow() { return flow_; }
@@ -74,7 +74,6 @@ public:
 private:
     void rebuild_table(const std::vector<LiveTableLine>& lines);
 
-    ScreenDeps deps_;
     LiveModeFlow& flow_;
     UploadPreviewWindow preview_window_;
     QPointer<LiveLogWindow> log_window_;

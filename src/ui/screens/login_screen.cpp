@@ -47,15 +47,13 @@ private:
 
 }  // namespace
 
-LoginScreen::LoginScreen(const ScreenDeps& deps, QWidget* parent)
-    : ScreenBase(QStringLiteral("login"), parent), flow_(deps.core.login_flow()) {
+LoginScreen::LoginScreen(LoginFlow& flow, QWidget* parent) : ScreenBase(QStringLiteral("login"), parent), flow_(flow) {
     apply_screen_background(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Theme::SPACE_MD, Theme::SPACE_SM, Theme::SPACE_MD, Theme::SPACE_SM);
     column->setSpacing(Theme::SPACE_SM);
 
-    UiPort* ui = &deps.ui;
-    header_ = new ScreenHeader(QString(), [ui] { ui->go_to(Screen::accounts); });
+    header_ = new ScreenHeader(QString(), [this] { flow_.go_back(); });
     column->addWidget(header_);
 
     auto* scroll = new ScrollArea;
@@ -97,13 +95,14 @@ LoginScreen::LoginScreen(const ScreenDeps& deps, QWidget* parent)
             if (save_->isEnabled()) emit save_->activated();
         });
 
-    flow_.set_listener(
-        {[this](const LoginForm& f) { show_form(f); }, [this] { show_state(); }, [this] { password_->clear(); }});
+    flow_.set_view(this);
     show_form(flow_.form());
     show_state();
 }
 
-LoginScreen::~LoginScreen() { flow_.set_listener({}); }
+LoginScreen::~LoginScreen() { flow_.set_view(nullptr); }
+
+void LoginScreen::password_saved() { password_->clear(); }
 
 void LoginScreen::prepare_new() { flow_.prepare_new(); }
 

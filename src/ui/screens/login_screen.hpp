@@ -5,13 +5,8 @@
 
 #include <string>
 
+#include "app/login_flow.hpp"
 #include "ui/screen.hpp"
-#include "ui/screen_deps.hpp"
-
-namespace zbl {
-class LoginFlow;
-struct LoginForm;
-}  // namespace zbl
 
 namespace zbl::ui {
 
@@ -23,12 +18,13 @@ class StyledTextInput;
 class SubtitleLabel;
 class TitleLabel;
 
-class LoginScreen : public ScreenBase {
+class LoginScreen : public ScreenBase, private LoginView {
     Q_OBJECT
 public:
     static constexpr int STATUS_START_HEIGHT = 40;
 
-    explicit LoginScreen(const ScreenDeps& deps, QWidget* parent = nullptr);
+    // `flow` must outlive the screen.
+    explicit LoginScreen(LoginFlow& flow, QWidget* parent = nullptr);
     ~LoginScreen() override;
 
     void prepare_new();
@@ -49,8 +45,10 @@ public:
     PrimaryButton* save_button() const { return save_; }
 
 private:
-    void show_form(const LoginForm& form);
-    void show_state();
+    // LoginView
+    void show_form(const LoginForm& form) override;
+    void show_state() override;
+    void password_saved() override;
 
     LoginFlow& flow_;
     ScreenHeader* header_;

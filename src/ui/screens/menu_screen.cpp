@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 #include <set>
 
-#include "app/app_core.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
 #include "ui/labels.hpp"
@@ -37,8 +36,8 @@ Button* small_button(const char* text) {
 
 }  // namespace
 
-MenuScreen::MenuScreen(ScreenDeps deps, QWidget* parent)
-    : ScreenBase(QString::fromLatin1(NAME), parent), deps_(deps), flow_(deps.core.dashboard_flow()) {
+MenuScreen::MenuScreen(DashboardFlow& flow, QWidget* parent)
+    : ScreenBase(QString::fromLatin1(NAME), parent), flow_(flow) {
     apply_screen_background(this);
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(Theme::SPACE_MD, Theme::SPACE_SM, Theme::SPACE_MD, Theme::SPACE_SM);

@@ -13,7 +13,6 @@
 
 #include "app/dashboard_flow.hpp"
 #include "ui/screen.hpp"
-#include "ui/screen_deps.hpp"
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -32,7 +31,8 @@ class MenuScreen : public ScreenBase, private DashboardView {
 public:
     static constexpr const char* NAME = "menu";
 
-    explicit MenuScreen(ScreenDeps deps, QWidget* parent = nullptr);
+    // `flow` must outlive the screen.
+    explicit MenuScreen(DashboardFlow& flow, QWidget* parent = nullptr);
     ~MenuScreen() override;
 
     void on_enter() override;
@@ -76,7 +76,6 @@ private:
     // arrives later redraws the rows that show it.
     QPixmap list_logo(const QString& url);
 
-    ScreenDeps deps_;
     DashboardFlow& flow_;
     QStackedWidget* pages_;
     QWidget* list_page_ = nullptr;

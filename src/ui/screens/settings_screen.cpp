@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/app_core.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
 #include "ui/folder_picker.hpp"
@@ -42,8 +41,8 @@ Label* secondary_line(const char* text) {
 
 }  // namespace
 
-SettingsScreen::SettingsScreen(ScreenDeps deps, QWidget* parent)
-    : ScreenBase(QString::fromLatin1(NAME), parent), flow_(deps.core.settings_flow()) {
+SettingsScreen::SettingsScreen(SettingsFlow& flow, QWidget* parent)
+    : ScreenBase(QString::fromLatin1(NAME), parent), flow_(flow) {
     apply_screen_background(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -5,7 +5,6 @@
 
 #include "app/settings_flow.hpp"
 #include "ui/screen.hpp"
-#include "ui/screen_deps.hpp"
 
 namespace zbl::ui {
 
@@ -22,7 +21,8 @@ class SettingsScreen : public ScreenBase {
 public:
     static constexpr const char* NAME = "settings";
 
-    explicit SettingsScreen(ScreenDeps deps, QWidget* parent = nullptr);
+    // `flow` must outlive the screen.
+    explicit SettingsScreen(SettingsFlow& flow, QWidget* parent = nullptr);
 
     void on_enter() override;
     // Shows the form as stored (after a save that could not be written).
