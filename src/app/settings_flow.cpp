@@ -20,6 +20,16 @@ std::string interval_line(std::optional<double> seconds) {
 
 std::string version_line() { return "Verze " + current_version(); }
 
+std::string SettingsForm::text(std::string_view key) const {
+    const Json* value = json_member(values_, key);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+bool SettingsForm::flag(std::string_view key) const {
+    const Json* value = json_member(values_, key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
 SettingsFlow::SettingsFlow(AppContext& context, UiPort& ui, SettingsFlowOptions options)
     : context_(context),
       ui_(ui),
@@ -60,10 +70,8 @@ SettingsForm SettingsFlow::enter() {
 SettingsForm SettingsFlow::stored_form() const {
     SettingsStore& settings = context_.settings_store();
     SettingsForm form;
-    form.csv_directory = settings.csv_directory();
-    form.load_all_accounts = settings.load_all_accounts();
-    form.autostart = settings.autostart();
-    form.check_updates_on_start = settings.check_updates_on_start();
+    for (const SettingDefault& setting : SettingsStore::table())
+        if (setting.on_save == SettingOnSave::from_form) form.set(setting.key, settings.typed(setting.key));
     return form;
 }
 
@@ -89,9 +97,10 @@ std::string SettingsFlow::autostart_row_text() const {
 
 bool SettingsFlow::save(const SettingsForm& form) {
     const bool autostart_set = autostart_available();
+    const bool autostart = form.flag("autostart");
     if (autostart_set) {
         try {
-            set_autostart_(form.autostart);
+            set_autostart_(autostart);
         } catch (...) {
             ErrorReport report;
             report.title = "Autostart";
@@ -102,14 +111,20 @@ bool SettingsFlow::save(const SettingsForm& form) {
             return false;
         }
     }
-    const std::string folder = trim(form.csv_directory);
+    // A key the form does not hold is left as stored.
     Json values = Json::object();
-    values["csv_directory"] = folder;
-    values["players_export_dir"] = folder;
-    values["autostart"] = form.autostart;
-    values["check_updates_on_start"] = form.check_updates_on_start;
-    values["load_all_accounts"] = form.load_all_accounts;
-    values["simulate_zbl_upload"] = false;
+    const auto take = [&](const char* key, const char* from) {
+        const Json* value = json_member(form.values(), from);
+        if (value) values[key] = value->is_string() ? Json(trim(value->get<std::string>())) : *value;
+    };
+    for (const SettingDefault& setting : SettingsStore::table()) {
+        switch (setting.on_save) {
+            case SettingOnSave::kept: break;
+            case SettingOnSave::from_form: take(setting.key, setting.key); break;
+            case SettingOnSave::follows: take(setting.key, setting.follows); break;
+            case SettingOnSave::reset: values[setting.key] = setting.value; break;
+        }
+    }
     SettingsStore& settings = context_.settings_store();
     run_in_background(
         context_.runner(), context_.clock(), guard_.token(), [&settings, values] { settings.update(values); },
@@ -119,7 +134,7 @@ bool SettingsFlow::save(const SettingsForm& form) {
             box.message = "Uloženo.";
             ui_.show_message(std::move(box));
         },
-        [this, autostart_set, wanted = form.autostart](const std::exception_ptr& failure) {
+        [this, autostart_set, wanted = autostart](const std::exception_ptr& failure) {
             // Autostart was changed before the write: it goes back to what the file still says.
             const bool stored = context_.settings_store().autostart();
             if (autostart_set && stored != wanted) {

@@ -1,7 +1,8 @@
 #pragma once
 // The settings screen's flows: what the form shows on entry (the update address put back to the
-// built-in one first), the save of its six keys in one write, autostart only where the system has
-// it, and the manual update check against the built-in manifest address.
+// built-in one first), the save in one write of what the settings table marks for it (the form's
+// fields, what follows them, what a save resets), autostart only where the system has it, and
+// the manual update check against the built-in manifest address.
 //
 // Thread rules: UI thread only; the settings writes and the update check run on workers and report
 // on the UI thread, also when the screen was left meanwhile.
@@ -9,11 +10,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_context.hpp"
 #include "app/ui_port.hpp"
 #include "app/update_offer.hpp"
 #include "async/lifetime.hpp"
+#include "base/json.hpp"
 
 namespace zbl {
 
@@ -21,12 +24,17 @@ inline constexpr const char* AUTOSTART_ROW_TEXT = "Spouštět po startu Windows"
 inline constexpr const char* AUTOSTART_ROW_TEXT_UNAVAILABLE = "Spouštět po startu (jen Windows)";
 inline constexpr const char* UPDATE_CHECK_RUNNING_TEXT = "Kontroluji aktualizace…";
 
-// What the form edits.
-struct SettingsForm {
-    std::string csv_directory;
-    bool load_all_accounts = true;
-    bool autostart = false;
-    bool check_updates_on_start = true;
+// What the form edits: one value per setting of the store's table that is on the form, by key.
+class SettingsForm {
+public:
+    // The value as text / as a flag; empty / false when the form does not hold it.
+    std::string text(std::string_view key) const;
+    bool flag(std::string_view key) const;
+    void set(const std::string& key, Json value) { values_[key] = std::move(value); }
+    const Json& values() const { return values_; }
+
+private:
+    Json values_ = Json::object();
 };
 
 struct SettingsFlowOptions {
@@ -60,10 +68,10 @@ public:
     bool autostart_available() const;
     std::string autostart_row_text() const;
 
-    // "Uložit nastavení": autostart first, then the six keys in one write on a worker, then
-    // "Uloženo.". False when autostart could not be set: nothing is written then. When the write
-    // fails, autostart goes back to the stored value, the error box "Nastavení" opens and the
-    // settings screen is refreshed to the stored form.
+    // "Uložit nastavení": autostart first, then the settings the table marks for a save in one
+    // write on a worker, then "Uloženo.". False when autostart could not be set: nothing is written then. When the
+    // write fails, autostart goes back to the stored value, the error box "Nastavení" opens and the settings screen is
+    // refreshed to the stored form.
     bool save(const SettingsForm& form);
 
     // "Zkontrolovat aktualizace". `on_finished` runs on the UI thread when the check has answered

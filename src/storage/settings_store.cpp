@@ -14,18 +14,28 @@ namespace zbl {
 SettingsStore::SettingsStore(std::filesystem::path path)
     : path_(path.empty() ? config().SETTINGS_FILE : std::move(path)) {}
 
-Json SettingsStore::defaults() {
-    return Json{
+const std::vector<SettingDefault>& SettingsStore::table() {
+    using enum SettingOnSave;
+    static const std::vector<SettingDefault> settings{
         {"version", 1},
-        {"csv_directory", ""},
-        {"players_export_dir", path_to_utf8(config().DEFAULT_PLAYERS_EXPORT_DIR)},
+        {"csv_directory", "", from_form},
+        // The players file goes where the console reads its dumps.
+        {"players_export_dir", path_to_utf8(config().DEFAULT_PLAYERS_EXPORT_DIR), follows, "csv_directory"},
         {"csv_poll_interval_sec", DEFAULT_CSV_POLL_INTERVAL_SEC},
-        {"autostart", false},
+        {"autostart", false, from_form},
         {"update_url", config().DEFAULT_UPDATE_URL},
-        {"check_updates_on_start", true},
-        {"load_all_accounts", true},
-        {"simulate_zbl_upload", false},
+        {"check_updates_on_start", true, from_form},
+        {"load_all_accounts", true, from_form},
+        // Simulation is switched on only by the environment; a save switches a stored one off.
+        {"simulate_zbl_upload", false, reset},
     };
+    return settings;
+}
+
+Json SettingsStore::defaults() {
+    Json out = Json::object();
+    for (const SettingDefault& setting : table()) out[setting.key] = setting.value;
+    return out;
 }
 
 Json& SettingsStore::data() const {
@@ -128,6 +138,18 @@ std::string text_or(const Json* value, const std::string& fallback) {
 bool truth_or(const Json* value, bool absent) { return value ? json_truthy(*value) : absent; }
 
 }  // namespace
+
+Json SettingsStore::typed(std::string_view key) const {
+    const Json* fallback = nullptr;
+    for (const SettingDefault& setting : table())
+        if (setting.key == key) fallback = &setting.value;
+    std::lock_guard lock(mutex_);
+    const Json* value = stored(key);
+    if (!fallback) return value ? *value : Json();
+    if (fallback->is_string()) return text_or(value, fallback->get<std::string>());
+    if (fallback->is_boolean()) return truth_or(value, fallback->get<bool>());
+    return value ? *value : *fallback;
+}
 
 std::string SettingsStore::csv_directory() const {
     std::lock_guard lock(mutex_);

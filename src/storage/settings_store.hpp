@@ -28,14 +28,38 @@ inline constexpr const char* SETTINGS_UNREADABLE_TEXT =
 inline constexpr const char* SETTINGS_INTERVAL_IGNORED_TEXT =
     "Interval načítání CSV ({0}) je neplatný (platí 0,5 až 3600 s), použije se {1:g} s.";
 
+// What the settings screen's save does with a setting.
+enum class SettingOnSave {
+    kept,       // not on the form: the save leaves it as stored
+    from_form,  // one field of the form (text trimmed)
+    follows,    // takes the form's value of `follows`
+    reset,      // back to its default
+};
+
+// One setting: its key, its default (whose kind a stored value is read as) and its save.
+struct SettingDefault {
+    const char* key;
+    Json value;
+    SettingOnSave on_save = SettingOnSave::kept;
+    const char* follows = nullptr;  // SettingOnSave::follows: the key whose value it takes
+};
+
 // A change that cannot be written leaves the store as it was (StoreWriteError, JsonFileTooLarge).
 class SettingsStore : public SettingsSource {
 public:
     // An empty path means SETTINGS_FILE.
     explicit SettingsStore(std::filesystem::path path = {});
 
-    // The defaults, in the order in which they are written.
+    // Every setting, in the order in which they are written. A new setting is one row here (and,
+    // when the user edits it, one field of the settings screen).
+    static const std::vector<SettingDefault>& table();
+    // The defaults of the table as one object, in its order.
     static Json defaults();
+
+    // The stored value read as its default's kind, as the typed getters below read theirs: text
+    // (empty or false-like values give the default), a flag (JSON truthiness), else as stored. Null
+    // for a key outside the table that is not stored.
+    Json typed(std::string_view key) const;
 
     // The stored value when the key is present (even null or empty), else the default of the
     // table; nullopt for a key outside the table that is not stored.

@@ -61,10 +61,10 @@ TEST_F(SettingsFlowTest, EnteringPutsBackTheUpdateAddressAndShowsTheStoredForm) 
     const SettingsForm form = flow.enter();
     settle();
     EXPECT_EQ(stored_file()["update_url"], flow.update_url());
-    EXPECT_EQ(form.csv_directory, "/srv/Kuželky Žďár");
-    EXPECT_FALSE(form.load_all_accounts);
-    EXPECT_TRUE(form.autostart);
-    EXPECT_FALSE(form.check_updates_on_start);
+    EXPECT_EQ(form.text("csv_directory"), "/srv/Kuželky Žďár");
+    EXPECT_FALSE(form.flag("load_all_accounts"));
+    EXPECT_TRUE(form.flag("autostart"));
+    EXPECT_FALSE(form.flag("check_updates_on_start"));
     EXPECT_EQ(flow.interval_text(), "Interval načítání CSV: 2.5 s");
     EXPECT_EQ(ui.statuses.back(), std::make_pair(Screen::settings, "Verze " + current_version()));
     EXPECT_EQ(flow.autostart_row_text(), "Spouštět po startu (jen Windows)");
@@ -82,9 +82,9 @@ TEST_F(SettingsFlowTest, AHandEditedFileWithWrongTypesStillGivesAForm) {
     SettingsFlow flow(context, ui, options_with(false));
     const SettingsForm form = flow.enter();
     settle();
-    EXPECT_FALSE(form.load_all_accounts);
-    EXPECT_FALSE(form.autostart);
-    EXPECT_FALSE(form.check_updates_on_start);
+    EXPECT_FALSE(form.flag("load_all_accounts"));
+    EXPECT_FALSE(form.flag("autostart"));
+    EXPECT_FALSE(form.flag("check_updates_on_start"));
     EXPECT_EQ(flow.interval_text(), "Interval načítání CSV: 4 s");
     // Replaced although the stored value read as text would not have differed in kind.
     EXPECT_EQ(stored_file()["update_url"], flow.update_url());
@@ -94,10 +94,10 @@ TEST_F(SettingsFlowTest, SavingWritesTheSixKeysOnceAndAnEmptyFolderAsEmptyText) 
     SettingsFlow flow(context, ui, options_with(false));
     context.settings_store().update({{"csv_directory", "/old"}, {"simulate_zbl_upload", true}});
     SettingsForm form;
-    form.csv_directory = "   ";
-    form.load_all_accounts = false;
-    form.autostart = true;
-    form.check_updates_on_start = false;
+    form.set("csv_directory", "   ");
+    form.set("load_all_accounts", false);
+    form.set("autostart", true);
+    form.set("check_updates_on_start", false);
     ASSERT_TRUE(flow.save(form));
     settle();
     const Json file = stored_file();
@@ -113,10 +113,45 @@ TEST_F(SettingsFlowTest, SavingWritesTheSixKeysOnceAndAnEmptyFolderAsEmptyText) 
     EXPECT_EQ(ui.messages.front().message, "Uloženo.");
 }
 
+// The form and the save follow the settings table: its form keys are the form's, a kept key
+// stays as stored, a following key takes its source's value, a reset one its default.
+TEST_F(SettingsFlowTest, TheFormAndTheSaveFollowTheSettingsTable) {
+    SettingsFlow flow(context, ui, options_with(false));
+    context.settings_store().update(
+        {{"csv_directory", "/srv/dumpy"}, {"csv_poll_interval_sec", 2.5}, {"simulate_zbl_upload", true}});
+    SettingsForm form = flow.stored_form();
+    std::vector<std::string> form_keys, table_form_keys;
+    for (const auto& [key, value] : form.values().items()) form_keys.push_back(key);
+    for (const SettingDefault& setting : SettingsStore::table())
+        if (setting.on_save == SettingOnSave::from_form) table_form_keys.push_back(setting.key);
+    EXPECT_EQ(form_keys, table_form_keys);
+    EXPECT_EQ(form.text("csv_directory"), "/srv/dumpy");
+
+    form.set("csv_directory", " /srv/nové ");
+    ASSERT_TRUE(flow.save(form));
+    settle();
+    const Json file = stored_file();
+    for (const SettingDefault& setting : SettingsStore::table()) {
+        SCOPED_TRACE(setting.key);
+        switch (setting.on_save) {
+            case SettingOnSave::kept: EXPECT_EQ(file[setting.key], context.settings_store().get(setting.key)); break;
+            case SettingOnSave::from_form:
+                EXPECT_EQ(file[setting.key],
+                          setting.key == std::string("csv_directory") ? Json("/srv/nové") : form.values()[setting.key]);
+                break;
+            case SettingOnSave::follows: EXPECT_EQ(file[setting.key], file[setting.follows]); break;
+            case SettingOnSave::reset: EXPECT_EQ(file[setting.key], setting.value); break;
+        }
+    }
+    EXPECT_EQ(file["csv_poll_interval_sec"], 2.5);
+    EXPECT_EQ(file["players_export_dir"], "/srv/nové");
+    EXPECT_EQ(file["simulate_zbl_upload"], false);
+}
+
 TEST_F(SettingsFlowTest, AFolderWithCzechLettersAndBlanksIsStoredTrimmedAsTyped) {
     SettingsFlow flow(context, ui, options_with(true));
     SettingsForm form;
-    form.csv_directory = "  C:\\Kuželky Žďár\\výsledky ligy  ";
+    form.set("csv_directory", "  C:\\Kuželky Žďár\\výsledky ligy  ");
     ASSERT_TRUE(flow.save(form));
     settle();
     EXPECT_EQ(stored_file()["csv_directory"], "C:\\Kuželky Žďár\\výsledky ligy");
@@ -131,8 +166,8 @@ TEST_F(SettingsFlowTest, AFailingAutostartSavesNothing) {
     const std::string before = read_file(dir / "settings.json");
     autostart_fails = true;
     SettingsForm form;
-    form.csv_directory = "/new";
-    form.autostart = true;
+    form.set("csv_directory", "/new");
+    form.set("autostart", true);
     EXPECT_FALSE(flow.save(form));
     EXPECT_EQ(autostart_calls, std::vector<bool>{true});
     EXPECT_EQ(read_file(dir / "settings.json"), before);

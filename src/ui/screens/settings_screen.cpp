@@ -21,6 +21,7 @@ namespace {
 constexpr int FORM_STATUS_HEIGHT = 22;
 constexpr int BROWSE_WIDTH = 100;
 constexpr int UPDATE_URL_HEIGHT = 40;
+constexpr const char* CSV_DIRECTORY_KEY = "csv_directory";
 constexpr const char* FOLDER_DIALOG_TITLE = "Složka Kolvar (vyst_a / vyst_b / hraci.dtb)";
 
 Card* settings_card(QVBoxLayout* into, const char* caption) {
@@ -109,6 +110,9 @@ SettingsScreen::SettingsScreen(SettingsFlow& flow, QWidget* parent)
     save_ = new PrimaryButton(QStringLiteral("Uložit nastavení"));
     body->addWidget(save_);
 
+    flag_rows_ = {
+        {"load_all_accounts", all_accounts_}, {"autostart", autostart_}, {"check_updates_on_start", updates_}};
+
     connect(browse_, &Pressable::activated, this, [this] { on_browse_csv_dir(); });
     connect(check_, &Pressable::activated, this, [this] { on_check_update(); });
     connect(save_, &Pressable::activated, this, [this] { on_save(); });
@@ -119,12 +123,10 @@ void SettingsScreen::on_enter() { show_form(flow_.enter()); }
 void SettingsScreen::refresh() { show_form(flow_.stored_form()); }
 
 void SettingsScreen::show_form(const SettingsForm& stored) {
-    folder_->setText(qs(stored.csv_directory));
+    folder_->setText(qs(stored.text(CSV_DIRECTORY_KEY)));
     interval_->set_text(qs(flow_.interval_text()));
     update_url_->set_text(qs(flow_.update_url()));
-    autostart_->set_active(stored.autostart);
-    updates_->set_active(stored.check_updates_on_start);
-    all_accounts_->set_active(stored.load_all_accounts);
+    for (const auto& [key, row] : flag_rows_) row->set_active(stored.flag(key));
 }
 
 QWidget* SettingsScreen::initial_focus() const { return folder_; }
@@ -137,10 +139,8 @@ void SettingsScreen::go_back() { flow_.go_back(); }
 
 SettingsForm SettingsScreen::form() const {
     SettingsForm form;
-    form.csv_directory = folder_->text().toStdString();
-    form.load_all_accounts = all_accounts_->active();
-    form.autostart = autostart_->active();
-    form.check_updates_on_start = updates_->active();
+    form.set(CSV_DIRECTORY_KEY, folder_->text().toStdString());
+    for (const auto& [key, row] : flag_rows_) form.set(key, row->active());
     return form;
 }
 

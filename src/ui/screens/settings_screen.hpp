@@ -3,6 +3,9 @@
 // autostart, the update check at start and by hand. The flows are the core's SettingsFlow; this
 // screen holds only its inputs. UI thread only.
 
+#include <utility>
+#include <vector>
+
 #include "app/settings_flow.hpp"
 #include "ui/screen.hpp"
 
@@ -63,6 +66,8 @@ private:
     SettingsCheckRow* all_accounts_;
     SettingsCheckRow* autostart_;
     SettingsCheckRow* updates_;
+    // The form's yes/no settings by key; a new one is a row added here.
+    std::vector<std::pair<const char*, SettingsCheckRow*>> flag_rows_;
     SecondaryButton* check_;
     PrimaryButton* save_;
 };
