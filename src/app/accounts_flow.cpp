@@ -44,15 +44,19 @@ void AccountsFlow::remove(const std::string& account_id) {
     // it shows what the file holds.
     run_in_background(
         context_.runner(), context_.clock(), guard_.token(), [&store, account_id] { store.delete_account(account_id); },
-        [this] { ui_.refresh(Screen::accounts); },
+        [this] { refresh(); },
         [this](const std::exception_ptr& failure) {
             ErrorReport report;
             report.title = DELETE_ACCOUNT_TITLE;
             report.error = failure;
             report.context = "account_delete";
             ui_.show_error(std::move(report));
-            ui_.refresh(Screen::accounts);
+            refresh();
         });
+}
+
+void AccountsFlow::refresh() {
+    if (view_) view_->show_accounts(list());
 }
 
 AccountsFlow::SignIn AccountsFlow::sign_in(const std::string& account_id) {

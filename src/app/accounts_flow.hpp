@@ -37,6 +37,14 @@ struct AccountsList {
     std::vector<AccountCard> cards;
 };
 
+// The accounts screen, as the flow drives it. UI thread only.
+class AccountsView {
+public:
+    virtual ~AccountsView() = default;
+    // The list as the store holds it now.
+    virtual void show_accounts(const AccountsList& list) = 0;
+};
+
 // The delete confirmation's question: the Czech opening mark „ and a plain ASCII closing mark.
 std::string delete_question(std::string_view title);
 
@@ -49,7 +57,12 @@ public:
     AccountsFlow(const AccountsFlow&) = delete;
     AccountsFlow& operator=(const AccountsFlow&) = delete;
 
+    // May be null (nothing is shown); must outlive the flow or be unset first.
+    void set_view(AccountsView* view) { view_ = view; }
+
     AccountsList list() const;
+    // Shows the list from the store (entering the screen, and after a change).
+    void refresh();
 
     // The login form in new-account mode, then the login screen.
     void add();
@@ -72,6 +85,7 @@ private:
     UiPort& ui_;
     ClubRoleStep& role_step_;
     LoginFlow& login_;
+    AccountsView* view_ = nullptr;
     bool busy_ = false;
     LifetimeGuard guard_;
 };

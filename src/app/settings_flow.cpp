@@ -54,7 +54,7 @@ SettingsFlow::SettingsFlow(AppContext& context, UiPort& ui, SettingsFlowOptions 
         };
 }
 
-SettingsForm SettingsFlow::enter() {
+void SettingsFlow::enter() {
     SettingsStore& settings = context_.settings_store();
     // Compared as stored, so a value of another type edited in by hand is replaced too. The write
     // is flushed to disk: on a worker.
@@ -64,7 +64,11 @@ SettingsForm SettingsFlow::enter() {
             [&settings, url = update_url_] { settings.set("update_url", url); }, [] {},
             [this](const std::exception_ptr& failure) { report_write_failure(failure); });
     if (!checking_) ui_.set_status(Screen::settings, version_line());
-    return stored_form();
+    show_stored();
+}
+
+void SettingsFlow::show_stored() {
+    if (view_) view_->show_form(stored_form());
 }
 
 SettingsForm SettingsFlow::stored_form() const {
@@ -82,7 +86,7 @@ void SettingsFlow::report_write_failure(const std::exception_ptr& failure) {
     report.context = "settings_save";
     ui_.show_error(std::move(report));
     // The form goes back to what the file holds.
-    ui_.refresh(Screen::settings);
+    show_stored();
 }
 
 std::string SettingsFlow::interval_text() const {
@@ -149,14 +153,15 @@ bool SettingsFlow::save(const SettingsForm& form) {
     return true;
 }
 
-bool SettingsFlow::check_for_update(std::function<void()> on_finished) {
+bool SettingsFlow::check_for_update() {
     if (checking_) return false;
     checking_ = true;
     ui_.set_status(Screen::settings, UPDATE_CHECK_RUNNING_TEXT);
-    auto done = [this, on_finished = std::move(on_finished)] {
+    if (view_) view_->update_check_changed();
+    auto done = [this] {
         checking_ = false;
         ui_.set_status(Screen::settings, version_line());
-        if (on_finished) on_finished();
+        if (view_) view_->update_check_changed();
     };
     run_in_background(
         context_.runner(), context_.clock(), guard_.token(), [url = update_url_] { return zbl::check_for_update(url); },

@@ -37,6 +37,16 @@ private:
     Json values_ = Json::object();
 };
 
+// The settings screen, as the flow drives it. UI thread only.
+class SettingsView {
+public:
+    virtual ~SettingsView() = default;
+    // The form as stored, on entering and after a save that could not be written.
+    virtual void show_form(const SettingsForm& form) = 0;
+    // A manual update check started or answered (`update_check_running()`).
+    virtual void update_check_changed() = 0;
+};
+
 struct SettingsFlowOptions {
     std::string built_in_update_url;          // empty: the configured DEFAULT_UPDATE_URL
     std::function<bool()> can_autostart;      // empty: the platform's
@@ -56,10 +66,15 @@ public:
     SettingsFlow(const SettingsFlow&) = delete;
     SettingsFlow& operator=(const SettingsFlow&) = delete;
 
+    // May be null (nothing is shown); must outlive the flow or be unset first.
+    void set_view(SettingsView* view) { view_ = view; }
+
     // Entering the screen: a stored `update_url` other than the built-in one is replaced at once
-    // (written on a worker; a failure shows the error box "Nastavení"); the form as stored, and
-    // the status line "Verze {0}".
-    SettingsForm enter();
+    // (written on a worker; a failure shows the error box "Nastavení"); the view shows the form as
+    // stored, and the status line "Verze {0}".
+    void enter();
+    // The view shows the form as stored.
+    void show_stored();
     // The form as the store holds it.
     SettingsForm stored_form() const;
     // The interval line of the stored setting.
@@ -74,9 +89,9 @@ public:
     // refreshed to the stored form.
     bool save(const SettingsForm& form);
 
-    // "Zkontrolovat aktualizace". `on_finished` runs on the UI thread when the check has answered
-    // (the button is enabled again). False while a check runs.
-    bool check_for_update(std::function<void()> on_finished = {});
+    // "Zkontrolovat aktualizace"; the view hears when it starts and when it has answered (the
+    // button is enabled again). False while a check runs.
+    bool check_for_update();
     bool update_check_running() const { return checking_; }
 
     // "< Zpět".
@@ -87,6 +102,7 @@ private:
 
     AppContext& context_;
     UiPort& ui_;
+    SettingsView* view_ = nullptr;
     std::string update_url_;
     std::function<bool()> can_autostart_;
     std::function<bool(bool)> set_autostart_;

@@ -11,11 +11,22 @@
 namespace zbl::test {
 namespace {
 
+// The lists the screen was shown.
+class RecordingAccountsView : public AccountsView {
+public:
+    void show_accounts(const AccountsList& list) override { shown.push_back(list); }
+    std::vector<AccountsList> shown;
+};
+
 class AccountsFlowTest : public AppFlowTest {
 protected:
+    AccountsFlowTest() { flow.set_view(&view); }
+    ~AccountsFlowTest() override { flow.set_view(nullptr); }
+
     ClubRoleStep step{context, ui};
     LoginFlow login{context, ui, step};
     AccountsFlow flow{context, ui, step, login};
+    RecordingAccountsView view;
 
     std::string add(const char* email, const char* password, std::optional<std::string> name = std::nullopt) {
         const std::string id = context.account_store().add(email, password, name)["id"].get<std::string>();
@@ -29,12 +40,13 @@ protected:
     bool wait_signed_in() {
         return pump_until(clock, [&] { return !flow.busy(); });
     }
-    // Deletes on the worker and waits until the list was rebuilt after it.
+    // Deletes on the worker and waits until the list was shown again after it, as the file holds it.
     bool remove(const std::string& id) {
-        auto refreshes = [&] { return std::count(ui.events.begin(), ui.events.end(), "refresh accounts"); };
-        const auto before = refreshes();
+        const size_t before = view.shown.size();
         flow.remove(id);
-        return pump_until(clock, [&] { return refreshes() > before; });
+        if (!pump_until(clock, [&] { return view.shown.size() > before; })) return false;
+        EXPECT_EQ(view.shown.back().cards.size(), flow.list().cards.size());
+        return true;
     }
 };
 

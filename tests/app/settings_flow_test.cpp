@@ -14,6 +14,20 @@
 namespace zbl::test {
 namespace {
 
+// What the settings screen is shown, while it is the flow's view.
+class RecordingSettingsView : public SettingsView {
+public:
+    explicit RecordingSettingsView(SettingsFlow& flow) : flow_(flow) { flow_.set_view(this); }
+    ~RecordingSettingsView() override { flow_.set_view(nullptr); }
+    void show_form(const SettingsForm& form) override { forms.push_back(form); }
+    void update_check_changed() override { checks.push_back(flow_.update_check_running()); }
+    std::vector<SettingsForm> forms;
+    std::vector<bool> checks;  // running, at each change
+
+private:
+    SettingsFlow& flow_;
+};
+
 class SettingsFlowTest : public AppFlowTest {
 protected:
     SettingsFlowOptions options_with(bool autostart_exists) {
@@ -58,7 +72,10 @@ TEST_F(SettingsFlowTest, EnteringPutsBackTheUpdateAddressAndShowsTheStoredForm) 
                      {"autostart", true},
                      {"check_updates_on_start", false},
                      {"csv_poll_interval_sec", 2.5}});
-    const SettingsForm form = flow.enter();
+    RecordingSettingsView view(flow);
+    flow.enter();
+    ASSERT_EQ(view.forms.size(), 1u);
+    const SettingsForm form = view.forms.front();
     settle();
     EXPECT_EQ(stored_file()["update_url"], flow.update_url());
     EXPECT_EQ(form.text("csv_directory"), "/srv/Kuželky Žďár");
@@ -80,7 +97,10 @@ TEST_F(SettingsFlowTest, AHandEditedFileWithWrongTypesStillGivesAForm) {
                R"({"csv_directory": ["x"], "update_url": 7, "load_all_accounts": "", "autostart": {},
                    "csv_poll_interval_sec": "rychle", "check_updates_on_start": null})");
     SettingsFlow flow(context, ui, options_with(false));
-    const SettingsForm form = flow.enter();
+    RecordingSettingsView view(flow);
+    flow.enter();
+    ASSERT_EQ(view.forms.size(), 1u);
+    const SettingsForm form = view.forms.front();
     settle();
     EXPECT_FALSE(form.flag("load_all_accounts"));
     EXPECT_FALSE(form.flag("autostart"));
@@ -197,11 +217,13 @@ TEST_F(SettingsFlowTest, TheManualCheckUsesTheBuiltInAddressAndReportsEachOutcom
         SCOPED_TRACE(c.manifest);
         stub.set_static_file("/pinotek/version.json", c.manifest);
         ui.events.clear();
-        int finished = 0;
-        ASSERT_TRUE(flow.check_for_update([&] { ++finished; }));
+        RecordingSettingsView view(flow);
+        ASSERT_TRUE(flow.check_for_update());
         EXPECT_FALSE(flow.check_for_update());  // one at a time
         EXPECT_TRUE(flow.update_check_running());
-        ASSERT_TRUE(pump_until(clock, [&] { return finished == 1; }));
+        EXPECT_EQ(view.checks, std::vector<bool>{true});
+        ASSERT_TRUE(pump_until(clock, [&] { return view.checks.size() == 2; }));
+        EXPECT_EQ(view.checks, (std::vector<bool>{true, false})) << "told once it started and once it answered";
         EXPECT_FALSE(flow.update_check_running());
         EXPECT_EQ(ui.events, (std::vector<std::string>{"status settings: Kontroluji aktualizace…",
                                                        "status settings: " + version_status, c.expect}));

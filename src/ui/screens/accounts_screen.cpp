@@ -75,8 +75,11 @@ AccountsScreen::AccountsScreen(AccountsFlow& flow, QWidget* parent)
     column->addWidget(add_);
     connect(add_, &Pressable::activated, this, [this] { flow_.add(); });
 
-    refresh();
+    flow_.set_view(this);
+    flow_.refresh();
 }
+
+AccountsScreen::~AccountsScreen() { flow_.set_view(nullptr); }
 
 void AccountsScreen::on_enter() { refresh(); }
 
@@ -89,7 +92,9 @@ void AccountsScreen::set_status(const QString& text) { status_->set_text(text); 
 
 QList<Card*> AccountsScreen::cards() const { return list_->findChildren<Card*>(Qt::FindDirectChildrenOnly); }
 
-void AccountsScreen::refresh() {
+void AccountsScreen::refresh() { flow_.refresh(); }
+
+void AccountsScreen::show_accounts(const AccountsList& accounts) {
     auto* box = static_cast<QVBoxLayout*>(list_->layout());
     // Later: a card's own button may be what asked for the refresh.
     for (Card* card : cards()) {
@@ -97,7 +102,6 @@ void AccountsScreen::refresh() {
         card->setParent(nullptr);
         card->deleteLater();
     }
-    const AccountsList accounts = flow_.list();
     set_status(qs(accounts.status));
     first_sign_in_ = nullptr;
     int at = 0;

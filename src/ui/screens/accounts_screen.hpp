@@ -7,13 +7,9 @@
 #include <QPointer>
 #include <string>
 
+#include "app/accounts_flow.hpp"
 #include "ui/overlay.hpp"
 #include "ui/screen.hpp"
-
-namespace zbl {
-class AccountsFlow;
-struct AccountCard;
-}  // namespace zbl
 
 namespace zbl::ui {
 
@@ -21,7 +17,7 @@ class Card;
 class PrimaryButton;
 class StatusLabel;
 
-class AccountsScreen : public ScreenBase {
+class AccountsScreen : public ScreenBase, private AccountsView {
     Q_OBJECT
 public:
     static constexpr int DELETE_DIALOG_WIDTH = 420;
@@ -29,10 +25,11 @@ public:
 
     // `flow` must outlive the screen.
     explicit AccountsScreen(AccountsFlow& flow, QWidget* parent = nullptr);
+    ~AccountsScreen() override;
 
     void on_enter() override;
     void set_status(const QString& text) override;
-    // Rebuilds the list from the store.
+    // Rebuilds the list from the store (through the flow).
     void refresh() override;
     // The active account's "Přihlásit" (the first card's without one), else "Přidat účet".
     QWidget* initial_focus() const override;
@@ -45,6 +42,9 @@ public:
     DialogOverlay* delete_dialog() const { return delete_dialog_; }
 
 private:
+    // AccountsView
+    void show_accounts(const AccountsList& accounts) override;
+
     Card* make_card(const AccountCard& card);
     void confirm_delete(const std::string& account_id, const QString& title);
 

@@ -116,11 +116,16 @@ SettingsScreen::SettingsScreen(SettingsFlow& flow, QWidget* parent)
     connect(browse_, &Pressable::activated, this, [this] { on_browse_csv_dir(); });
     connect(check_, &Pressable::activated, this, [this] { on_check_update(); });
     connect(save_, &Pressable::activated, this, [this] { on_save(); });
+    flow_.set_view(this);
 }
 
-void SettingsScreen::on_enter() { show_form(flow_.enter()); }
+SettingsScreen::~SettingsScreen() { flow_.set_view(nullptr); }
 
-void SettingsScreen::refresh() { show_form(flow_.stored_form()); }
+void SettingsScreen::on_enter() { flow_.enter(); }
+
+void SettingsScreen::refresh() { flow_.show_stored(); }
+
+void SettingsScreen::update_check_changed() { check_->setEnabled(!flow_.update_check_running()); }
 
 void SettingsScreen::show_form(const SettingsForm& stored) {
     folder_->setText(qs(stored.text(CSV_DIRECTORY_KEY)));
@@ -146,14 +151,7 @@ SettingsForm SettingsScreen::form() const {
 
 void SettingsScreen::on_save() { flow_.save(form()); }
 
-void SettingsScreen::on_check_update() {
-    QPointer<SecondaryButton> button = check_;
-    if (!flow_.check_for_update([button] {
-            if (button) button->setEnabled(true);
-        }))
-        return;
-    check_->setEnabled(false);
-}
+void SettingsScreen::on_check_update() { flow_.check_for_update(); }
 
 FolderChooser* SettingsScreen::on_browse_csv_dir() {
     QPointer<StyledTextInput> input = folder_;

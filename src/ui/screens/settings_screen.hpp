@@ -19,13 +19,14 @@ class PrimaryButton;
 class SecondaryButton;
 class FolderChooser;
 
-class SettingsScreen : public ScreenBase {
+class SettingsScreen : public ScreenBase, private SettingsView {
     Q_OBJECT
 public:
     static constexpr const char* NAME = "settings";
 
     // `flow` must outlive the screen.
     explicit SettingsScreen(SettingsFlow& flow, QWidget* parent = nullptr);
+    ~SettingsScreen() override;
 
     void on_enter() override;
     // Shows the form as stored (after a save that could not be written).
@@ -43,7 +44,6 @@ public:
 
     // The form as it stands.
     SettingsForm form() const;
-    void show_form(const SettingsForm& stored);
 
     QString status_text() const;
     StyledTextInput* folder_input() const { return folder_; }
@@ -57,6 +57,10 @@ public:
     PrimaryButton* save_button() const { return save_; }
 
 private:
+    // SettingsView
+    void show_form(const SettingsForm& stored) override;
+    void update_check_changed() override;
+
     SettingsFlow& flow_;
     StatusLabel* status_;
     StyledTextInput* folder_;
