@@ -10,13 +10,14 @@ AppCore::AppCore(AppContext& context, UiPort& ui, AppCoreOptions options)
     : context_(context),
       ui_(ui),
       logos_(std::make_unique<LogoCache>(std::move(options.logos))),
+      live_upload_(context),
       role_step_(context, ui),
       auto_sign_in_(context, ui, role_step_),
       update_check_(context, ui, options.open_page),
       login_flow_(context, ui, role_step_),
       accounts_flow_(context, ui, role_step_, login_flow_),
-      live_mode_flow_(context, ui, std::move(options.journal_folder)),
-      dashboard_flow_(context, ui),
+      live_mode_flow_(context, ui, live_upload_, std::move(options.journal_folder)),
+      dashboard_flow_(context, ui, live_upload_),
       settings_flow_(context, ui, std::move(options.settings)) {
     // An opened match goes from the dashboard to the live mode and back here, not between screens.
     dashboard_flow_.set_live_mode(&live_mode_flow_);
@@ -47,7 +48,7 @@ void AppCore::start() {
 void AppCore::shutdown() {
     if (shut_down_) return;
     shut_down_ = true;
-    context_.stop_csv_sync();
+    live_upload_.stop();
     logos_->shutdown();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The application's composition root: it builds and owns every flow (the role step every sign-in
 // runs, the automatic sign-in and the update check at start, the accounts list, the account form,
-// the dashboard, its live mode and the settings), the logo cache, and hands an opened match from
-// the dashboard to the live mode. The window gives each screen its flow and nothing else.
+// the dashboard, its live mode and the settings), the logo cache and the live upload with its own
+// session, and hands an opened match from the dashboard to the live mode. The window gives each screen its flow and
+// nothing else.
 //
 // Thread rules: construct, `start`, `shutdown` and use on the UI thread.
 
@@ -15,6 +16,7 @@
 #include "app/club_role_step.hpp"
 #include "app/dashboard_flow.hpp"
 #include "app/live_mode_flow.hpp"
+#include "app/live_upload.hpp"
 #include "app/login_flow.hpp"
 #include "app/settings_flow.hpp"
 #include "app/ui_port.hpp"
@@ -60,11 +62,14 @@ public:
     LiveModeFlow& live_mode_flow() { return live_mode_flow_; }
     SettingsFlow& settings_flow() { return settings_flow_; }
     LogoCache& logos() { return *logos_; }
+    // The running live upload, its own session and the match it uploads.
+    LiveUpload& live_upload() { return live_upload_; }
 
 private:
     AppContext& context_;
     UiPort& ui_;
     std::unique_ptr<LogoCache> logos_;
+    LiveUpload live_upload_;
     ClubRoleStep role_step_;
     AutoSignIn auto_sign_in_;
     UpdateCheckOnStart update_check_;

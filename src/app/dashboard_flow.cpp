@@ -57,7 +57,8 @@ MatchDetail open_under_account(AppContext& context, const Match& match) {
 
 }  // namespace
 
-DashboardFlow::DashboardFlow(AppContext& context, UiPort& ui) : context_(context), ui_(ui) {}
+DashboardFlow::DashboardFlow(AppContext& context, UiPort& ui, LiveUpload& upload)
+    : context_(context), ui_(ui), upload_(upload) {}
 
 DashboardFlow::~DashboardFlow() { stop_tick(); }
 
@@ -213,7 +214,7 @@ void DashboardFlow::start_opening(const Match& match) {
         [this](std::shared_ptr<const MatchDetail> detail) {
             set_busy(false);
             detail_ = detail;
-            context_.set_dashboard_detail(detail);
+            upload_.set_detail(detail);
             mode_ = DashboardMode::live;
             if (view_) view_->show_live();
             if (live_) live_->enter(std::move(detail));
@@ -237,9 +238,9 @@ void DashboardFlow::back_to_list() {
 }
 
 void DashboardFlow::sign_out() {
-    context_.stop_csv_sync();
+    upload_.stop();
     auto finish = [this](const std::exception_ptr& failure) {
-        context_.clear_dashboard_detail();
+        upload_.clear_detail();
         if (failure) {
             MessageBox box;
             box.title = std::string(SIGN_OUT_TITLE);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app_context.hpp"
+#include "app/live_upload.hpp"
 #include "app/ui_port.hpp"
 #include "async/lifetime.hpp"
 #include "async/ui_clock.hpp"
@@ -50,8 +51,8 @@ public:
 
 class DashboardFlow {
 public:
-    // `context` and `ui` must outlive the flow.
-    DashboardFlow(AppContext& context, UiPort& ui);
+    // `context`, `ui` and `upload` must outlive the flow.
+    DashboardFlow(AppContext& context, UiPort& ui, LiveUpload& upload);
     ~DashboardFlow();
     DashboardFlow(const DashboardFlow&) = delete;
     DashboardFlow& operator=(const DashboardFlow&) = delete;
@@ -118,6 +119,7 @@ private:
 
     AppContext& context_;
     UiPort& ui_;
+    LiveUpload& upload_;
     DashboardView* view_ = nullptr;
     LiveModeFlow* live_ = nullptr;
     LifetimeGuard guard_;

@@ -66,9 +66,10 @@ LiveModeView& no_live_mode_view() {
 
 }  // namespace
 
-LiveModeFlow::LiveModeFlow(AppContext& context, UiPort& ui, std::filesystem::path journal_folder)
+LiveModeFlow::LiveModeFlow(AppContext& context, UiPort& ui, LiveUpload& upload, std::filesystem::path journal_folder)
     : context_(context),
       ui_(ui),
+      upload_(upload),
       page_(&no_live_mode_view()),
       journal_folder_(std::move(journal_folder)),
       preview_(context.clock(), context.wall_clock()) {}
@@ -83,7 +84,7 @@ void LiveModeFlow::enter(std::shared_ptr<const MatchDetail> detail) {
     active_ = true;
     table_from_csv_ = false;
     detail_ = std::move(detail);
-    context_.set_dashboard_detail(detail_);
+    upload_.set_detail(detail_);
 
     const auto user = context_.session().user();
     const std::optional<long long> own_club = user ? active_club_id(*user) : std::nullopt;
@@ -96,7 +97,7 @@ void LiveModeFlow::enter(std::shared_ptr<const MatchDetail> detail) {
 }
 
 void LiveModeFlow::leave() {
-    context_.stop_csv_sync();
+    upload_.stop();
     preview_.close();
     active_ = false;
     mode_tasks_.stop_all();
@@ -110,22 +111,22 @@ void LiveModeFlow::leave() {
 
 void LiveModeFlow::refresh() {
     if (!active_) return;
-    page_->show_status_area(live_status_view(context_.csv_sync_controller()));
+    page_->show_status_area(live_status_view(upload_.controller()));
 }
 
 bool LiveModeFlow::upload_running() {
-    const CsvLiveSyncController* controller = context_.csv_sync_controller();
+    const CsvLiveSyncController* controller = upload_.controller();
     return controller && !controller->stopped();
 }
 
 void LiveModeFlow::toggle_upload() {
     if (starting_) return;  // the session is still signing in
     if (upload_running()) {
-        context_.stop_csv_sync();
+        upload_.stop();
         refresh();
         return;
     }
-    start_upload(detail_ ? detail_ : context_.dashboard_detail(), true);
+    start_upload(detail_ ? detail_ : upload_.detail(), true);
 }
 
 void LiveModeFlow::open_preview() {
@@ -171,7 +172,7 @@ void LiveModeFlow::start_upload(std::shared_ptr<const MatchDetail> detail, bool 
         show_preview();
         return;
     }
-    context_.stop_csv_sync();  // a controller that stopped itself
+    upload_.stop();  // a controller that stopped itself
     show_preview();
 
     // The upload writes under the match's account and club, on a session no other flow signs in:
@@ -186,7 +187,7 @@ void LiveModeFlow::start_upload(std::shared_ptr<const MatchDetail> detail, bool 
     BrowseService& browse = context_.browse_service();
     AccountStore& store = context_.account_store();
     const long long match_id = match->id;
-    pending_session_ = context_.make_upload_session();
+    pending_session_ = upload_.make_session();
     // Not stopped when the mode ends: the sign-in finishes, so that its session can be signed out
     // again (drop_pending_session) instead of staying open on the server.
     upload_start_ = run_in_background(
@@ -248,11 +249,11 @@ void LiveModeFlow::upload_signed_in(long long match_id, UploadStart start) {
     };
     SettingsStore& settings = context_.settings_store();
     auto controller = std::make_unique<CsvLiveSyncController>(
-        clock, context_.runner(), start.session->client(), match_id, context_.dashboard_detail_provider(), folder,
+        clock, context_.runner(), start.session->client(), match_id, upload_.detail_provider(), folder,
         settings.csv_poll_interval_sec(), std::move(callbacks), &settings, context_.wall_clock(),
         JournalOptions{journal_folder_}, std::move(sign_in_again));
     CsvLiveSyncController* started = controller.get();
-    context_.set_csv_sync_controller(std::move(controller), start.session);
+    upload_.set_controller(std::move(controller), start.session);
     started->start();
     refresh();
 }
@@ -322,8 +323,8 @@ void LiveModeFlow::write_hraci_dtb() {
     std::shared_ptr<const MatchDetail> original = detail_;
     BrowseService& browse = context_.browse_service();
     // The file is the console's: only the task of the match still open may write it.
-    const auto still_current = [mode = mode_.token(), &context = context_, original] {
-        return !mode.expired() && !current_stop_token().stop_requested() && context.dashboard_detail() == original;
+    const auto still_current = [mode = mode_.token(), &upload = upload_, original] {
+        return !mode.expired() && !current_stop_token().stop_requested() && upload.detail() == original;
     };
     mode_tasks_.keep(run_in_background(
         context_.runner(), context_.clock(), mode_.token(),
@@ -347,9 +348,9 @@ void LiveModeFlow::write_hraci_dtb() {
         },
         [this, original](HraciOutcome out) {
             if (!active_) return;
-            if (out.simulated && context_.dashboard_detail() == original) {
+            if (out.simulated && upload_.detail() == original) {
                 detail_ = out.simulated;
-                context_.set_dashboard_detail(detail_);
+                upload_.set_detail(detail_);
                 preview_.set_detail(detail_);
                 if (!table_from_csv_) page_->show_table(player_rows_from_detail(*detail_));
             }
@@ -399,7 +400,7 @@ void LiveModeFlow::read_csv_preview() {
 
 void LiveModeFlow::show_log() {
     LiveLogContent content;
-    content.log_text = log_window_text(context_.csv_sync_controller());
+    content.log_text = log_window_text(upload_.controller());
     content.match_id = journal_match_id();
     if (content.match_id.empty()) {
         page_->open_log(content);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_context.hpp"
+#include "app/live_upload.hpp"
 #include "app/ui_port.hpp"
 #include "app/upload_preview_monitor.hpp"
 #include "async/lifetime.hpp"
@@ -64,8 +65,8 @@ inline constexpr std::string_view REPORT_FAILED_TEXT = "Zprávu nelze uložit: {
 
 class LiveModeFlow {
 public:
-    // `context` and `ui` must outlive the flow. `journal_folder` empty: the data folder's.
-    LiveModeFlow(AppContext& context, UiPort& ui, std::filesystem::path journal_folder = {});
+    // `context`, `ui` and `upload` must outlive the flow. `journal_folder` empty: the data folder's.
+    LiveModeFlow(AppContext& context, UiPort& ui, LiveUpload& upload, std::filesystem::path journal_folder = {});
     ~LiveModeFlow();
     LiveModeFlow(const LiveModeFlow&) = delete;
     LiveModeFlow& operator=(const LiveModeFlow&) = delete;
@@ -77,7 +78,7 @@ public:
     void set_dashboard(DashboardFlow* dashboard) { dashboard_ = dashboard; }
     void set_accounts(AccountsFlow* accounts) { accounts_ = accounts; }
 
-    // Enters the live mode with a loaded detail (also kept as the context's dashboard detail).
+    // Enters the live mode with a loaded detail (also kept as the live upload's detail).
     void enter(std::shared_ptr<const MatchDetail> detail);
     // "Zpět": stops the upload, closes the preview, drops pending results, tells the page, then
     // the dashboard (its list again).
@@ -124,6 +125,7 @@ private:
 
     AppContext& context_;
     UiPort& ui_;
+    LiveUpload& upload_;
     LiveModeView* page_;
     DashboardFlow* dashboard_ = nullptr;
     AccountsFlow* accounts_ = nullptr;

@@ -34,7 +34,7 @@ Shell::Shell(ShellOptions options)
         context_.settings_store().forbid_writes_on_this_thread();
     }
     port_->log_in_background(runner_, clock_);
-    window_->set_before_quit([this] { context_.stop_csv_sync(); });
+    window_->set_before_quit([this] { core_->live_upload().stop(); });
     for (auto& screen : create_screens(*core_)) window_->screens()->add_screen(screen.release());
     previous_edge_handler_ = set_edge_failure_handler([this](std::string_view, const std::exception_ptr& failure) {
         // A failure that repeats (a timer, a paint) must not stack boxes: one is enough.
@@ -73,7 +73,7 @@ void Shell::start() {
 void Shell::shutdown() {
     if (shut_down_) return;
     shut_down_ = true;
-    context_.stop_csv_sync();
+    core_->live_upload().stop();
     // A stop ends a running transfer within about a second; the gates close with it, so nothing
     // calls back into the window from here on.
     runner_.shutdown();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_context.hpp"
+#include "app/live_upload.hpp"
 #include "app/club_role_step.hpp"
 #include "recording_ui.hpp"
 #include "storage/error_log.hpp"
@@ -87,6 +88,7 @@ protected:
     ThreadRunner runner;  // after the clock: its workers post into it until joined
     mutable AppContext context;
     RecordingUi ui;
+    LiveUpload upload{context};  // the core's: the running upload and the match it uploads
 };
 
 }  // namespace zbl::test

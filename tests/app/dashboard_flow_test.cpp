@@ -96,7 +96,7 @@ protected:
         return it == log.rend() ? log.size() : log.rend() - it - 1;
     }
 
-    DashboardFlow flow{context, ui};
+    DashboardFlow flow{context, ui, upload};
     RecordingView view;
     std::string jan, petra;
 };
@@ -221,7 +221,7 @@ void DashboardFlowTest::open_and_check(const std::string& account, long long clu
     ASSERT_EQ(view.live.size(), 1u);
     EXPECT_EQ(view.live.front()->match.id, match_id);
     EXPECT_EQ(flow.mode(), DashboardMode::live);
-    EXPECT_EQ(context.dashboard_detail(), view.live.front());
+    EXPECT_EQ(upload.detail(), view.live.front());
     EXPECT_EQ(context.account_store().get_active()->at("id"), account);
 
     const auto log = calls();
@@ -436,14 +436,14 @@ TEST_F(DashboardFlowTest, NoReloadWhileAMatchOpens) {
 
 TEST_F(DashboardFlowTest, SignOutEndsOnTheAccountsScreen) {
     two_accounts();
-    context.set_dashboard_detail(std::make_shared<const MatchDetail>());
+    upload.set_detail(std::make_shared<const MatchDetail>());
     flow.sign_out();
     ASSERT_TRUE(pump_until(clock, [&] { return !ui.screens.empty(); }));
     EXPECT_EQ(ui.screens, std::vector<Screen>{Screen::accounts});
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(count("POST", "/auth/logout"), 1u);
     EXPECT_FALSE(context.session().user());
-    EXPECT_FALSE(context.dashboard_detail());
+    EXPECT_FALSE(upload.detail());
 }
 
 TEST_F(DashboardFlowTest, SignOutWithTheServerUnreachableSaysSoAndStillEndsOnTheAccountsScreen) {
@@ -453,7 +453,7 @@ TEST_F(DashboardFlowTest, SignOutWithTheServerUnreachableSaysSoAndStillEndsOnThe
     gone.drop_connection = true;
     gone.times = 0;
     stub.add_fault(gone);
-    context.set_dashboard_detail(std::make_shared<const MatchDetail>());
+    upload.set_detail(std::make_shared<const MatchDetail>());
     flow.sign_out();
     ASSERT_TRUE(pump_until(clock, [&] { return !ui.screens.empty(); }));
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -464,12 +464,12 @@ TEST_F(DashboardFlowTest, SignOutWithTheServerUnreachableSaysSoAndStillEndsOnThe
     EXPECT_EQ(ui.events.back(), "go accounts");
     EXPECT_FALSE(context.session().user());
     EXPECT_FALSE(context.session().client().is_authenticated());
-    EXPECT_FALSE(context.dashboard_detail());
+    EXPECT_FALSE(upload.detail());
 }
 
 TEST_F(DashboardFlowTest, TheTickRunsWhileShownAndRefreshesOnlyTheLiveMode) {
     // The live mode an opened match is handed to, as the core connects them.
-    LiveModeFlow live{context, ui, dir / "journal"};
+    LiveModeFlow live{context, ui, upload, dir / "journal"};
     RefreshCountingPage page;
     live.set_view(&page);
     live.set_dashboard(&flow);

@@ -103,7 +103,7 @@ protected:
         context.settings_store().set("csv_poll_interval_sec", 1.0);
     }
     ~LiveModeFlowTest() override {
-        context.stop_csv_sync();
+        upload.stop();
         wait_idle();
     }
 
@@ -138,7 +138,7 @@ protected:
         flow.toggle_upload();
         EXPECT_TRUE(flow.upload_starting());
         settle();
-        ASSERT_NE(context.csv_sync_controller(), nullptr);
+        ASSERT_NE(upload.controller(), nullptr);
         EXPECT_FALSE(flow.upload_starting());
     }
 
@@ -168,7 +168,7 @@ protected:
     ClubRoleStep role_step{context, ui};
     LoginFlow login{context, ui, role_step};
     AccountsFlow accounts{context, ui, role_step, login};
-    LiveModeFlow flow{context, ui, journal};
+    LiveModeFlow flow{context, ui, upload, journal};
 
     // How often the login screen was opened, and for which account the last time.
     size_t sign_in_forms() const { return std::count(ui.screens.begin(), ui.screens.end(), Screen::login); }
@@ -203,7 +203,7 @@ TEST_F(LiveModeFlowTest, AMatchWithoutLineupGetsASimulatedLineupSwappedInWhole) 
     flow.enter(detail);
     settle();
 
-    const auto shared = context.dashboard_detail();
+    const auto shared = upload.detail();
     ASSERT_NE(shared, detail) << "the simulated lineup goes into a copy";
     EXPECT_TRUE(lineup_empty(detail.get())) << "the original is never changed under its readers";
     EXPECT_EQ(lineup_ids(shared->home).size(), 6u);
@@ -232,7 +232,7 @@ TEST_F(LiveModeFlowTest, WithoutAConsoleFolderNothingIsWrittenAndTheSendButtonLe
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].title, "Odesílání");
     EXPECT_EQ(ui.messages[0].message, "V Nastavení zadejte složku s vyst_a.csv / vyst_b.csv.");
-    EXPECT_EQ(context.csv_sync_controller(), nullptr);
+    EXPECT_EQ(upload.controller(), nullptr);
     ui.press_message_ok();
     ASSERT_EQ(ui.screens.size(), 1u);
     EXPECT_EQ(ui.screens[0], Screen::settings);
@@ -245,7 +245,7 @@ TEST_F(LiveModeFlowTest, WithoutAMatchTheSendButtonSaysSo) {
     flow.toggle_upload();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].message, "Není vybraný zápas.");
-    EXPECT_EQ(context.csv_sync_controller(), nullptr);
+    EXPECT_EQ(upload.controller(), nullptr);
 }
 
 TEST_F(LiveModeFlowTest, TheSendButtonStartsAndStopsTheUploadAndThePreviewShowsWhatWentOut) {
@@ -256,7 +256,7 @@ TEST_F(LiveModeFlowTest, TheSendButtonStartsAndStopsTheUploadAndThePreviewShowsW
     flow.preview().close();
 
     start_upload();
-    ASSERT_NE(context.csv_sync_controller(), nullptr);
+    ASSERT_NE(upload.controller(), nullptr);
     EXPECT_EQ(page.send_button, "Vypnout odesílání");
     EXPECT_EQ(page.countdown, "Další načtení za 0 s");
     EXPECT_TRUE(flow.preview().is_open()) << "switching the upload on opens the preview";
@@ -278,7 +278,7 @@ TEST_F(LiveModeFlowTest, TheSendButtonStartsAndStopsTheUploadAndThePreviewShowsW
     EXPECT_EQ(page.countdown, "Další načtení za 1 s");
 
     flow.toggle_upload();
-    EXPECT_EQ(context.csv_sync_controller(), nullptr);
+    EXPECT_EQ(upload.controller(), nullptr);
     EXPECT_EQ(page.countdown, "Odesílání vypnuto");
     EXPECT_EQ(page.send_button, "Zapnout odesílání");
     clock.advance(5);
@@ -309,14 +309,14 @@ TEST_F(LiveModeFlowTest, OutcomesWhileThePreviewIsClosedAreDroppedNotQueued) {
 TEST_F(LiveModeFlowTest, ALostSignInIsRenewedInTheBackgroundAndTheUploadGoesOn) {
     auto detail = playing(WITH_LINEUP, 2);
     ASSERT_EQ(count("PUT", "/matches/1003/results"), 1u);
-    const CsvLiveSyncController* controller = context.csv_sync_controller();
+    const CsvLiveSyncController* controller = upload.controller();
 
     stub.forget_sessions();
     stub.clear_requests();
     write_dump(*detail, 3);
     tick();  // the PUT meets 401, the refresh is refused, the session signs in again
     settle();
-    EXPECT_EQ(context.csv_sync_controller(), controller);
+    EXPECT_EQ(upload.controller(), controller);
     EXPECT_FALSE(controller->stopped());
     EXPECT_EQ(controller->last_status().kind, LiveStatusKind::signed_in) << controller->last_status().message;
     tick();
@@ -355,7 +355,7 @@ TEST_F(LiveModeFlowTest, ARefusedPasswordStopsTheUploadWithTheBannerAndNoLoop) {
     tick();
     settle();
 
-    const CsvLiveSyncController* controller = context.csv_sync_controller();
+    const CsvLiveSyncController* controller = upload.controller();
     ASSERT_NE(controller, nullptr);
     EXPECT_TRUE(controller->stopped());
     EXPECT_TRUE(controller->needs_sign_in());
@@ -381,7 +381,7 @@ TEST_F(LiveModeFlowTest, ARefusedPasswordStopsTheUploadWithTheBannerAndNoLoop) {
     settle();
     EXPECT_EQ(sign_in_forms(), 2u);
     EXPECT_EQ(login.edit_account_id(), karel);
-    EXPECT_TRUE(context.csv_sync_controller() == nullptr || context.csv_sync_controller()->stopped());
+    EXPECT_TRUE(upload.controller() == nullptr || upload.controller()->stopped());
     EXPECT_EQ(count("PUT", "/matches/1003/results"), 1u);
 
     // With the new password stored the button starts it again, and the banner goes.
@@ -410,7 +410,7 @@ TEST_F(LiveModeFlowTest, ASignInThatKeepsFailingIsTriedFourTimesThenStops) {
     stub.clear_requests();
     clock.advance(0.2);
     settle();
-    const CsvLiveSyncController* controller = context.csv_sync_controller();
+    const CsvLiveSyncController* controller = upload.controller();
     EXPECT_EQ(count("POST", "/auth/login"), 1u);
     for (double wait : SIGN_IN_RETRY_WAITS_SEC) {
         EXPECT_EQ(controller->last_status().kind, LiveStatusKind::signing_in);
@@ -460,7 +460,7 @@ TEST_F(LiveModeFlowTest, LeavingEndsAPutInFlight) {
     EXPECT_FALSE(held->answered) << "the tick's task waited for the held PUT";
     held->release.set_value();
     clock.run_posted();
-    EXPECT_EQ(context.csv_sync_controller(), nullptr);
+    EXPECT_EQ(upload.controller(), nullptr);
 }
 
 // "Zpět" while the upload's session signs in: the sign-in is signed out again, and the service
@@ -488,7 +488,7 @@ TEST_F(LiveModeFlowTest, LeavingWhileTheUploadSignsInLeavesNoSessionBehind) {
     flow.leave();
     held->release.set_value();
     settle();
-    EXPECT_EQ(context.csv_sync_controller(), nullptr);
+    EXPECT_EQ(upload.controller(), nullptr);
     EXPECT_EQ(stub.live_session_count(), 1u);
 }
 
@@ -504,14 +504,14 @@ TEST_F(LiveModeFlowTest, LeavingStopsTheUploadClosesThePreviewAndDropsLateResult
 
     flow.leave();
     EXPECT_EQ(page.left, 1);
-    EXPECT_EQ(context.csv_sync_controller(), nullptr);
+    EXPECT_EQ(upload.controller(), nullptr);
     EXPECT_FALSE(flow.preview().is_open());
     settle();
     EXPECT_EQ(page.statuses.size(), before) << "hraci.dtb and the dumps' read came back after the leave";
-    EXPECT_EQ(context.csv_sync_controller(), nullptr) << "the upload signed in after the leave started nothing";
+    EXPECT_EQ(upload.controller(), nullptr) << "the upload signed in after the leave started nothing";
     EXPECT_TRUE(page.logs.empty());
     EXPECT_TRUE(page.report_results.empty());
-    EXPECT_EQ(context.dashboard_detail(), detail) << "the late simulated lineup is not swapped in";
+    EXPECT_EQ(upload.detail(), detail) << "the late simulated lineup is not swapped in";
     flow.refresh();
     EXPECT_EQ(page.statuses.size(), before);
 }
@@ -609,7 +609,7 @@ TEST_F(LiveModeFlowTest, AConsoleFolderThatDisappearsIsReportedAndTheUploadRecov
     tick();
     flow.refresh();
     EXPECT_EQ(page.status, "CSV: Soubory vyst_a.csv / vyst_b.csv nebyly nalezeny");
-    EXPECT_FALSE(context.csv_sync_controller()->stopped());
+    EXPECT_FALSE(upload.controller()->stopped());
 
     fs::rename(dir / "kolvar-away", console);
     write_dump(*detail, 4);
@@ -708,7 +708,7 @@ TEST_F(LiveModeFlowTest, ALeftMatchsLineupTaskNeverWritesTheNextMatchsHraciDtb) 
     const std::string own = hraci_export_ok_text(lineup_ids(with->home).size(), lineup_ids(with->away).size(),
                                                  (console / "hraci.dtb").string());
     EXPECT_EQ(ok_lines, std::vector<std::string>{own});
-    EXPECT_EQ(context.dashboard_detail(), with);
+    EXPECT_EQ(upload.detail(), with);
 }
 
 TEST_F(LiveModeFlowTest, ADumpRewrittenWhileItIsReadNeverSendsAnEmptySide) {
@@ -755,7 +755,7 @@ TEST_F(LiveModeFlowTest, ADumpRewrittenWhileItIsReadNeverSendsAnEmptySide) {
         tick();
         hold = false;
         flow.refresh();
-        EXPECT_FALSE(context.csv_sync_controller()->stopped());
+        EXPECT_FALSE(upload.controller()->stopped());
     }
     done = true;
     console_writer.join();

@@ -59,7 +59,7 @@ struct Bed {
         window->show();
     }
     ~Bed() {
-        context->stop_csv_sync();
+        core->live_upload().stop();
         window.reset();
         runner.shutdown();
     }

@@ -25,10 +25,10 @@ protected:
         // A live upload runs: the controller sits in the context, its ticks are due.
         auto controller = std::make_unique<CsvLiveSyncController>(
             shell->clock(), shell->runner(), shell->context().session().client(), 1,
-            shell->context().dashboard_detail_provider(), (dir / "console").string(), 60.0);
+            shell->core().live_upload().detail_provider(), (dir / "console").string(), 60.0);
         controller->start();
         controller_ = controller.get();
-        shell->context().set_csv_sync_controller(std::move(controller));
+        shell->core().live_upload().set_controller(std::move(controller));
     }
     // Asks the window to close, as the window system's close button does.
     void request_close() {
@@ -55,7 +55,7 @@ TEST_F(QuitConfirmation, TwoQuickRequestsGiveOneDialogAndZpetKeepsEverything) {
     EXPECT_TRUE(dialogs().empty());
     EXPECT_FALSE(window().quit_dialog_open());
     EXPECT_TRUE(window().isVisible());
-    EXPECT_EQ(shell->context().csv_sync_controller(), controller_);
+    EXPECT_EQ(shell->core().live_upload().controller(), controller_);
     request_close();
     EXPECT_NE(confirmation(), nullptr) << "a new request asks again";
 }
@@ -66,7 +66,7 @@ TEST_F(QuitConfirmation, MinimalizovatMinimisesAndTheUploadGoesOn) {
     test::tap(test::button(confirmation(), QString::fromUtf8("Minimalizovat")));
     EXPECT_TRUE(window().windowState() & Qt::WindowMinimized);
     EXPECT_FALSE(window().quit_dialog_open());
-    ASSERT_EQ(shell->context().csv_sync_controller(), controller_);
+    ASSERT_EQ(shell->core().live_upload().controller(), controller_);
     EXPECT_FALSE(controller_->stopped());
     EXPECT_FALSE(window().close_allowed());
 }
@@ -74,18 +74,18 @@ TEST_F(QuitConfirmation, MinimalizovatMinimisesAndTheUploadGoesOn) {
 TEST_F(QuitConfirmation, PrestoVypnoutStopsTheUploadBeforeTheWindowCloses) {
     // What the context holds at the moment the window really closes.
     struct CloseSpy : QObject {
-        AppContext* context = nullptr;
+        LiveUpload* upload = nullptr;
         int closes = 0;
         bool upload_gone_at_close = false;
         bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() == QEvent::Close) {
                 ++closes;
-                upload_gone_at_close = context->csv_sync_controller() == nullptr;
+                upload_gone_at_close = upload->controller() == nullptr;
             }
             return false;
         }
     } spy;
-    spy.context = &shell->context();
+    spy.upload = &shell->core().live_upload();
     window().installEventFilter(&spy);
     int quits = 0;
     QObject::connect(&window(), &ui::AppWindow::quit_confirmed, [&] { ++quits; });
@@ -97,7 +97,7 @@ TEST_F(QuitConfirmation, PrestoVypnoutStopsTheUploadBeforeTheWindowCloses) {
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(spy.upload_gone_at_close);
-    EXPECT_EQ(shell->context().csv_sync_controller(), nullptr);
+    EXPECT_EQ(shell->core().live_upload().controller(), nullptr);
     window().removeEventFilter(&spy);
 }
 

@@ -64,7 +64,7 @@ protected:
         view->show();
     }
     ~MatchDay() override {
-        context->stop_csv_sync();
+        core->live_upload().stop();
         console_run.join();
         window.reset();
         runner.shutdown();
@@ -115,7 +115,7 @@ TEST_F(MatchDay, TheConsolesMatchIsUploadedAsItIsPlayedAndNothingIsEverWiped) {
     test::mouse_click(view->preview_window().close_button());
 
     test::mouse_click(view->send_button());
-    ASSERT_TRUE(wait_for([&] { return context->csv_sync_controller() != nullptr; })) << "the upload's own sign-in";
+    ASSERT_TRUE(wait_for([&] { return core->live_upload().controller() != nullptr; })) << "the upload's own sign-in";
     EXPECT_EQ(view->send_button()->text(), QStringLiteral("Vypnout odesílání"));
     bool preview_said_sent = false;
     QStringList seen;
@@ -171,12 +171,12 @@ TEST_F(MatchDay, TheConsolesMatchIsUploadedAsItIsPlayedAndNothingIsEverWiped) {
     test::mouse_click(view->log_window()->close_button());
 
     test::mouse_click(view->send_button());
-    EXPECT_EQ(context->csv_sync_controller(), nullptr) << "switching off stops the upload";
+    EXPECT_EQ(core->live_upload().controller(), nullptr) << "switching off stops the upload";
     test::mouse_click(view->send_button());
-    ASSERT_TRUE(wait_for([&] { return context->csv_sync_controller() != nullptr; }));
+    ASSERT_TRUE(wait_for([&] { return core->live_upload().controller() != nullptr; }));
     test::mouse_click(view->preview_window().close_button());
     test::mouse_click(view->back_button());
-    EXPECT_EQ(context->csv_sync_controller(), nullptr) << "\"Zpět\" stops the upload";
+    EXPECT_EQ(core->live_upload().controller(), nullptr) << "\"Zpět\" stops the upload";
 }
 
 // The service restarts mid-match and forgets every session. Nobody touches anything: the next
@@ -194,8 +194,8 @@ TEST_F(MatchDay, AServiceThatForgetsItsSessionsMidMatchIsSignedInAgainUnattended
     restart.before_answer = [this](const stub::RecordedRequest&) { stub.forget_sessions(); };
     stub.add_fault(restart);
     test::mouse_click(view->send_button());
-    ASSERT_TRUE(wait_for([&] { return context->csv_sync_controller() != nullptr; }));
-    const CsvLiveSyncController* controller = context->csv_sync_controller();
+    ASSERT_TRUE(wait_for([&] { return core->live_upload().controller() != nullptr; }));
+    const CsvLiveSyncController* controller = core->live_upload().controller();
 
     ASSERT_TRUE(wait_for([&] { return console_run.done(); }, 90));
     ASSERT_TRUE(console_run.ok()) << console_run.error();
@@ -209,7 +209,7 @@ TEST_F(MatchDay, AServiceThatForgetsItsSessionsMidMatchIsSignedInAgainUnattended
         },
         30))
         << controller->get_log_text(120);
-    EXPECT_EQ(context->csv_sync_controller(), controller);
+    EXPECT_EQ(core->live_upload().controller(), controller);
     EXPECT_FALSE(controller->stopped());
     EXPECT_TRUE(view->sign_in_banner()->isHidden());
     EXPECT_TRUE(port.errors.empty());

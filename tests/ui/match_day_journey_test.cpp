@@ -90,7 +90,7 @@ protected:
         settings().set("csv_poll_interval_sec", MIN_CSV_POLL_INTERVAL_SEC);
     }
     ~MatchDayJourney() override {
-        if (shell) shell->context().stop_csv_sync();
+        if (shell) shell->core().live_upload().stop();
         console.join();
     }
 
@@ -101,7 +101,7 @@ protected:
     }
     MenuScreen* menu() { return qobject_cast<MenuScreen*>(screen("menu")); }
     LiveView* live() { return qobject_cast<LiveView*>(menu()->live_view()); }
-    CsvLiveSyncController* upload() { return shell->context().csv_sync_controller(); }
+    CsvLiveSyncController* upload() { return shell->core().live_upload().controller(); }
 
     // Answers the sign-in's dialogs as a user does, the picker with the row at `club_row`, until
     // the dashboard is shown. The titles seen, in order.
@@ -224,7 +224,7 @@ TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
         90000));
     ASSERT_TRUE(console.ok()) << console.error();
     const auto played = console.played(dir / "oracle");
-    const auto detail = shell->context().dashboard_detail();
+    const auto detail = shell->core().live_upload().detail();
     ASSERT_TRUE(detail && detail->home && detail->away);
     std::set<long long> home_ids, away_ids;
     for (const auto& p : detail->home->lineup_starters()) home_ids.insert(*p.player_id);
@@ -266,7 +266,7 @@ TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
     // The upload's own session when "Zpět" stopped it, then the program's.
     EXPECT_EQ(stub.count("POST", "/auth/logout"), 2u);
     EXPECT_FALSE(shell->context().session().user());
-    EXPECT_EQ(shell->context().dashboard_detail(), nullptr);
+    EXPECT_EQ(shell->core().live_upload().detail(), nullptr);
 
     // Signed in again from the account's card, the match reopened and the upload on: the quit
     // confirmation's "Přesto vypnout" stops it before the window closes.
@@ -281,14 +281,14 @@ TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
     ASSERT_TRUE(pump_until([&] { return upload() != nullptr; }));
     close_preview();
     struct CloseSpy : QObject {
-        AppContext* context = nullptr;
+        LiveUpload* upload = nullptr;
         bool upload_gone_at_close = false;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Close) upload_gone_at_close = context->csv_sync_controller() == nullptr;
+            if (event->type() == QEvent::Close) upload_gone_at_close = upload->controller() == nullptr;
             return false;
         }
     } spy;
-    spy.context = &shell->context();
+    spy.upload = &shell->core().live_upload();
     window().installEventFilter(&spy);
     request_close();
     ASSERT_TRUE(wait_for_dialog());
@@ -339,7 +339,7 @@ TEST_F(MatchDayJourney, EveryPutOfAMatchIsMadeUnderItsAccount) {
     ASSERT_TRUE(pump_until([&] { return console.done(); }, 90000));
     ASSERT_TRUE(console.ok()) << console.error();
     const auto played = console.played(dir / "oracle");
-    const auto detail = context.dashboard_detail();
+    const auto detail = shell->core().live_upload().detail();
     ASSERT_TRUE(detail && detail->home && detail->away);
     std::set<long long> home_ids, away_ids;
     for (const auto& p : detail->home->lineup_starters()) home_ids.insert(*p.player_id);

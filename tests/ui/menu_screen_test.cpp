@@ -211,8 +211,8 @@ TEST_F(MenuScreenTest, PressingARowOpensTheLivePageAndZpetReloadsTheList) {
     ASSERT_TRUE(core.live_mode_flow().active());
     ASSERT_TRUE(core.live_mode_flow().detail());
     EXPECT_EQ(core.live_mode_flow().detail()->match.id, id);
-    ASSERT_TRUE(context.dashboard_detail());
-    EXPECT_EQ(context.dashboard_detail()->match.id, id);
+    ASSERT_TRUE(core.live_upload().detail());
+    EXPECT_EQ(core.live_upload().detail()->match.id, id);
     // The UI tick refreshes the live page while the screen is shown.
     const int entered = page.refreshes;
     ASSERT_TRUE(wait_until([&] { return page.refreshes > entered; }));
@@ -284,8 +284,8 @@ TEST_F(MenuScreenTest, TabEntersTheListArrowsPassTheCaptionAndReturnOpensAMatch)
     EXPECT_EQ(screen->status_text(), QStringLiteral("Otevírám zápas…"));
     ASSERT_TRUE(wait_until([&] { return !screen->flow().busy(); }));
     ASSERT_TRUE(screen->showing_live());
-    ASSERT_TRUE(context.dashboard_detail());
-    EXPECT_EQ(context.dashboard_detail()->match.id, id);
+    ASSERT_TRUE(core.live_upload().detail());
+    EXPECT_EQ(core.live_upload().detail()->match.id, id);
     screen->on_leave();
 }
 
