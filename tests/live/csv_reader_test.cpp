@@ -4,9 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <sys/stat.h>
 #endif
 
@@ -19,24 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::NT;
 using test::Throws;
-
-void set_mtime(const fs::path& path, double seconds) {
-#ifdef _WIN32
-    // MinGW's std::filesystem sets whole seconds only.
-    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    ULARGE_INTEGER ticks;
-    ticks.QuadPart = static_cast<unsigned long long>(seconds * 1e7) + 116444736000000000ULL;
-    FILETIME when{ticks.LowPart, ticks.HighPart};
-    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &when));
-    CloseHandle(file);
-#else
-    const auto sys = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds)));
-    fs::last_write_time(path, std::chrono::file_clock::from_sys(sys));
-#endif
-}
 
 struct LineCase {
     std::string line;
@@ -162,7 +142,7 @@ TEST(CsvRead, ALeadingByteOrderMarkIsDropped) {
 TEST(CsvRead, ReportsModificationTimeWithFractionAndClosesTheFile) {
     test::TempDir dir;
     test::write_file(dir / "a.csv", "1,1,1\n");
-    set_mtime(dir / "a.csv", 1700000000.25);
+    test::set_modified_time(dir / "a.csv", 1700000000.25);
     const CsvText read = read_text_file(dir / "a.csv");
     EXPECT_DOUBLE_EQ(read.mtime, 1700000000.25);
 #ifndef _WIN32
@@ -247,11 +227,11 @@ void make_dump(const fs::path& path, Dump kind, const std::string& reg) {
     switch (kind) {
         case Dump::valid:
             test::write_file(path, reg + ",1,9\n");
-            set_mtime(path, 1700000000.5);
+            test::set_modified_time(path, 1700000000.5);
             break;
         case Dump::newer:
             test::write_file(path, reg + ",1,9\n");
-            set_mtime(path, 1700000001.0);
+            test::set_modified_time(path, 1700000001.0);
             break;
         case Dump::blank: test::write_file(path, "\n  \n731\n"); break;
         case Dump::missing: break;

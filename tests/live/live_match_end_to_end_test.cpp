@@ -59,12 +59,7 @@ struct EndToEnd : ::testing::Test {
             options, [](double) {}, {},
             [&](long long step, const kolvar::MatchPlay& m) {
                 // The console writes A, B, A, B...; give each write its own time, as at a real pace.
-                const auto stamp = [&](const char* name, double at) {
-                    const auto sys = std::chrono::system_clock::time_point(
-                        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                            std::chrono::duration<double>(at)));
-                    fs::last_write_time(folder / name, std::chrono::file_clock::from_sys(sys));
-                };
+                const auto stamp = [&](const char* name, double at) { test::set_modified_time(folder / name, at); };
                 if (step == 0) {
                     stamp("vyst_a.csv", base), stamp("vyst_b.csv", base + 0.01);
                 } else {

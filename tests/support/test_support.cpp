@@ -4,6 +4,7 @@
 #include <windows.h>
 #endif
 
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -78,6 +79,24 @@ std::vector<std::string> sibling_contents(const std::filesystem::path& path, con
 }
 
 std::filesystem::path fixture_path(const std::string& name) { return std::filesystem::path(ZBL_FIXTURES_DIR) / name; }
+
+void set_modified_time(const std::filesystem::path& path, double seconds) {
+#ifdef _WIN32
+    HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path.string() + " to set its time");
+    ULARGE_INTEGER ticks;
+    ticks.QuadPart = static_cast<unsigned long long>(seconds * 1e7) + 116444736000000000ULL;
+    const FILETIME when{ticks.LowPart, ticks.HighPart};
+    const bool set = ::SetFileTime(file, nullptr, nullptr, &when) != 0;
+    ::CloseHandle(file);
+    if (!set) throw std::runtime_error("cannot set the time of " + path.string());
+#else
+    const auto sys = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds)));
+    std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(sys));
+#endif
+}
 
 bool running_under_wine() {
 #ifdef _WIN32

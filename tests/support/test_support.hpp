@@ -42,6 +42,9 @@ private:
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
 std::filesystem::path fixture_path(const std::string& name);
+// Sets a file's modification time to `seconds` since the Unix epoch, to the 100 ns Windows keeps
+// (MinGW's std::filesystem sets whole seconds only). Throws when the file cannot be changed.
+void set_modified_time(const std::filesystem::path& path, double seconds);
 // True in a Windows test program that Wine runs (where a few of Windows' own checks are missing).
 bool running_under_wine();
 // Contents of the files beside `path` whose names start with its name followed by `suffix_start`.
