@@ -45,22 +45,8 @@ struct LiveModeFlow::UploadStart {
 
 namespace {
 
-// Shows nothing: the page while no view is set.
-class NoLiveModeView : public LiveModeView {
-public:
-    void show_header(const LiveHeader&, const std::string&) override {}
-    void show_table(const std::vector<CsvDisplayRow>&) override {}
-    void show_status_area(const LiveStatusView&) override {}
-    void set_status_line(const std::string&) override {}
-    void open_log(const LiveLogContent&) override {}
-    void show_report_result(const std::string&) override {}
-    void live_mode_left() override {}
-    void show_sign_in_banner(const std::optional<std::string>&) override {}
-    void alert_user(const std::string&, const std::string&) override {}
-};
-
 LiveModeView& no_live_mode_view() {
-    static NoLiveModeView page;
+    static SilentLiveModeView page;
     return page;
 }
 

@@ -60,6 +60,20 @@ public:
     virtual void alert_user(const std::string& title, const std::string& text) = 0;
 };
 
+// Shows nothing: the page while no view is set, and a base for views that watch one call only.
+class SilentLiveModeView : public LiveModeView {
+public:
+    void show_header(const LiveHeader&, const std::string&) override {}
+    void show_table(const std::vector<CsvDisplayRow>&) override {}
+    void show_status_area(const LiveStatusView&) override {}
+    void set_status_line(const std::string&) override {}
+    void open_log(const LiveLogContent&) override {}
+    void show_report_result(const std::string&) override {}
+    void live_mode_left() override {}
+    void show_sign_in_banner(const std::optional<std::string>&) override {}
+    void alert_user(const std::string&, const std::string&) override {}
+};
+
 inline constexpr std::string_view REPORT_SAVED_TEXT = "Zpráva uložena: {0}";
 inline constexpr std::string_view REPORT_FAILED_TEXT = "Zprávu nelze uložit: {0}";
 

@@ -36,17 +36,9 @@ public:
 };
 
 // Counts the live mode's refreshes of its status area.
-class RefreshCountingPage : public LiveModeView {
+class RefreshCountingPage : public SilentLiveModeView {
 public:
-    void show_header(const LiveHeader&, const std::string&) override {}
-    void show_table(const std::vector<CsvDisplayRow>&) override {}
     void show_status_area(const LiveStatusView&) override { ++refreshes; }
-    void set_status_line(const std::string&) override {}
-    void open_log(const LiveLogContent&) override {}
-    void show_report_result(const std::string&) override {}
-    void live_mode_left() override {}
-    void show_sign_in_banner(const std::optional<std::string>&) override {}
-    void alert_user(const std::string&, const std::string&) override {}
     int refreshes = 0;
 };
 
