@@ -46,6 +46,21 @@ Json lineup(long long first_player) {
     return side;
 }
 
+// What the console played, folded per side over the match's starters: what the service must hold.
+struct ExpectedSides {
+    Json home, away;
+    bool stored_in(const Json& stored) const {
+        return sorted_by_player(stored["home"]) == home && sorted_by_player(stored["away"]) == away;
+    }
+};
+
+ExpectedSides expected_sides(const std::vector<kolvar::PlayerLine>& played, const MatchDetail& detail) {
+    std::set<long long> home_ids, away_ids;
+    for (const auto& p : detail.home->lineup_starters()) home_ids.insert(*p.player_id);
+    for (const auto& p : detail.away->lineup_starters()) away_ids.insert(*p.player_id);
+    return {folded_side(played, home_ids), folded_side(played, away_ids)};
+}
+
 // The program's wall clock, running, but started at noon of the day the test starts: "today" is
 // the same day for the fixture and the program however close to midnight the test runs.
 class NoonWallClock : public WallClock {
@@ -226,19 +241,15 @@ TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
     const auto played = console.played(dir / "oracle");
     const auto detail = shell->core().live_upload().detail();
     ASSERT_TRUE(detail && detail->home && detail->away);
-    std::set<long long> home_ids, away_ids;
-    for (const auto& p : detail->home->lineup_starters()) home_ids.insert(*p.player_id);
-    for (const auto& p : detail->away->lineup_starters()) away_ids.insert(*p.player_id);
-    const Json expected_home = folded_side(played, home_ids), expected_away = folded_side(played, away_ids);
-    ASSERT_FALSE(expected_home.empty());
+    const ExpectedSides expected = expected_sides(played, *detail);
+    ASSERT_FALSE(expected.home.empty());
     ASSERT_TRUE(pump_until([&] {
         watch_preview();
-        const Json stored = stub.match_results(TODAYS_MATCH);
-        return sorted_by_player(stored["home"]) == expected_home && sorted_by_player(stored["away"]) == expected_away;
+        return expected.stored_in(stub.match_results(TODAYS_MATCH));
     }));
     EXPECT_TRUE(preview_said_sent);
     EXPECT_TRUE(live()->preview_window().body_view()->text().contains(QString::fromUtf8("=== DOMÁCÍ (")));
-    const QString score = QString::fromStdString(table_score(expected_away[0]));
+    const QString score = QString::fromStdString(table_score(expected.away[0]));
     EXPECT_TRUE(pump_until([&] { return !live()->table_texts().filter(score).isEmpty(); }, 10000))
         << score.toStdString();
 
@@ -341,14 +352,9 @@ TEST_F(MatchDayJourney, EveryPutOfAMatchIsMadeUnderItsAccount) {
     const auto played = console.played(dir / "oracle");
     const auto detail = shell->core().live_upload().detail();
     ASSERT_TRUE(detail && detail->home && detail->away);
-    std::set<long long> home_ids, away_ids;
-    for (const auto& p : detail->home->lineup_starters()) home_ids.insert(*p.player_id);
-    for (const auto& p : detail->away->lineup_starters()) away_ids.insert(*p.player_id);
-    const Json expected_home = folded_side(played, home_ids), expected_away = folded_side(played, away_ids);
-    ASSERT_TRUE(pump_until([&] {
-        const Json stored = stub.match_results(TODAYS_MATCH);
-        return sorted_by_player(stored["home"]) == expected_home && sorted_by_player(stored["away"]) == expected_away;
-    })) << upload()->get_log_text();
+    const ExpectedSides expected = expected_sides(played, *detail);
+    ASSERT_TRUE(pump_until([&] { return expected.stored_in(stub.match_results(TODAYS_MATCH)); }))
+        << upload()->get_log_text();
 
     size_t puts = 0;
     for (const auto& r : stub.requests()) {
