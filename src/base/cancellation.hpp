@@ -10,7 +10,8 @@ namespace zbl {
 // The stop token of the task running on this thread; a token that never stops when none is set.
 std::stop_token current_stop_token();
 
-// Installs `token` as this thread's current stop token until destroyed (restores the previous).
+// Installs `token` as this thread's current stop token until destroyed (restores the previous);
+// scopes nest on one thread, innermost last.
 class StopTokenScope {
 public:
     explicit StopTokenScope(std::stop_token token);
@@ -19,7 +20,8 @@ public:
     StopTokenScope& operator=(const StopTokenScope&) = delete;
 
 private:
-    std::stop_token previous_;
+    std::stop_token token_;
+    const std::stop_token* previous_;
 };
 
 }  // namespace zbl
