@@ -146,7 +146,13 @@ void AtomicFileWriter::commit() {
     if (close_err) detail::throw_win_error(close_err, "cannot close", temp_);
     if (DWORD err = injected(AtomicWriteStep::replace, path_)) detail::throw_win_error(err, "cannot replace", path_);
     bool replaced = false;
-    if (GetFileAttributesW(path_.c_str()) != INVALID_FILE_ATTRIBUTES)
+    const DWORD existing = GetFileAttributesW(path_.c_str());
+    // A folder in the file's place is refused as rename() refuses it (Windows' own errors for it
+    // read as a denied access, and Wine's ReplaceFileW moves the folder aside instead).
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY))
+        throw std::system_error(std::make_error_code(std::errc::is_a_directory),
+                                "cannot replace " + win::narrow(path_.wstring()));
+    if (existing != INVALID_FILE_ATTRIBUTES)
         replaced =
             ReplaceFileW(path_.c_str(), temp_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
     if (!replaced && !MoveFileExW(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

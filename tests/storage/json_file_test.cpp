@@ -118,9 +118,6 @@ TEST(WriteFileAtomic, OwnerOnlyFileAndFolder) {
 #endif
 
 TEST(WriteFileAtomic, FailureNamesThePathAndKeepsTheOldFile) {
-#ifdef _WIN32
-    GTEST_SKIP() << "under Wine the replace over a non-empty folder succeeds; to be checked on Windows";
-#endif
     TempDir dir;
     auto path = dir / "f.json";
     write_file(path, "old");
@@ -132,8 +129,10 @@ TEST(WriteFileAtomic, FailureNamesThePathAndKeepsTheOldFile) {
         FAIL() << "no failure";
     } catch (const std::system_error& e) {
         EXPECT_NE(std::string(e.what()).find("blocked"), std::string::npos) << e.what();
+        EXPECT_EQ(e.code(), std::errc::is_a_directory) << e.what();
     }
     EXPECT_EQ(read_file(path), "old");
+    EXPECT_EQ(read_file(dir / "blocked" / "x"), "x");
     // A folder that cannot be created (a file is in the way).
     EXPECT_THROW(write_file_atomic(dir / "f.json" / "inner.json", "x"), std::system_error);
     EXPECT_EQ(read_file(path), "old");
