@@ -178,11 +178,6 @@ struct Settled {
 };
 
 TEST_F(Program, HostileStoreFilesStartToAUsableWindowAndAreKeptAsTheyWere) {
-#ifdef _WIN32
-    // Under Wine several of these starts ended in page faults inside the program (listed in the
-    // README, to be looked at on a real Windows).
-    GTEST_SKIP() << "the hostile starts crash under Wine";
-#endif
     const std::vector<HostileStart> starts = hostile_starts();
     struct Running {
         std::unique_ptr<TempDir> home;
@@ -207,6 +202,9 @@ TEST_F(Program, HostileStoreFilesStartToAUsableWindowAndAreKeptAsTheyWere) {
         env.insert(ui::STARTUP_PROBE_ENV, ui::STARTUP_PROBE_SETTLED);
         r.process->setProcessEnvironment(env);
         r.process->setProcessChannelMode(QProcess::MergedChannels);
+        // Into a file, not read back through a pipe: under Wine, with the starts all at once, the
+        // last line of the slowest start often went missing on the pipe's way back.
+        r.process->setStandardOutputFile(QString::fromStdString((r.home->path() / "output.txt").string()));
         r.process->start(QString::fromUtf8(ZBL_PROGRAM), {});
         running.push_back(std::move(r));
     }
@@ -215,7 +213,7 @@ TEST_F(Program, HostileStoreFilesStartToAUsableWindowAndAreKeptAsTheyWere) {
         SCOPED_TRACE(start.name);
         QProcess& process = *running[i].process;
         ASSERT_TRUE(process.waitForFinished(60000));
-        const std::string output = QString::fromUtf8(process.readAll()).toStdString();
+        const std::string output = read_file(running[i].home->path() / "output.txt");
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.substr(0, 4000);
         EXPECT_EQ(process.exitCode(), 0) << output.substr(0, 4000);
         const size_t at = output.find("[ZBL] startup-probe settled ");
