@@ -24,8 +24,9 @@ constexpr std::uint32_t framed_window_style(std::uint32_t style) {
 bool has_window_frame_fix();
 
 // Finds the top-level window whose title is exactly `title` (UTF-8), writes the framed style,
-// keeps its position and z-order, sets its outer size and shows it. Returns false, changing
-// nothing, when the title is empty, no such window exists or the system has no frame step.
+// keeps its position and z-order, gives it a client area of `width` x `height` pixels (the outer
+// size adds the frame as the system counts it for that style) and shows it. Returns false,
+// changing nothing, when the title is empty, no such window exists or the system has no frame step.
 bool force_window_frame(const std::string& title, int width, int height);
 
 }  // namespace zbl

@@ -18,8 +18,14 @@ bool force_window_frame(const std::string& title, int width, int height) {
     if (!window) return false;
     // The style is a 32-bit value whatever the width of LONG_PTR.
     const auto style = static_cast<std::uint32_t>(GetWindowLongW(window, GWL_STYLE));
-    SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(framed_window_style(style)));
-    return SetWindowPos(window, nullptr, 0, 0, width, height, FRAME_POS_FLAGS) != 0;
+    const std::uint32_t framed = framed_window_style(style);
+    SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(framed));
+    // The outer size around that client area with the new frame, as the system counts it.
+    RECT outer{0, 0, width, height};
+    const auto ex_style = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+    if (!AdjustWindowRectEx(&outer, framed, GetMenu(window) != nullptr, ex_style)) outer = RECT{0, 0, width, height};
+    return SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, FRAME_POS_FLAGS) !=
+           0;
 }
 
 }  // namespace zbl

@@ -1,6 +1,7 @@
 #include "ui/app_window.hpp"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -97,11 +98,18 @@ void AppWindow::bring_to_front() {
 
 bool AppWindow::schedule_frame_fix(double delay_sec) {
     if (!has_window_frame_fix()) return false;
-    QTimer::singleShot(static_cast<int>(delay_sec * 1000), this, [this] {
+    QElapsedTimer since;
+    since.start();
+    QTimer::singleShot(static_cast<int>(delay_sec * 1000), this, [this, since] {
         // Qt's raster surface does not show the white-window fault, so the full-screen kick is
-        // left out; only the frame is forced, at the window's own (fitted) size.
-        const QSize outer = frameGeometry().size();
-        if (!force_window_frame(windowTitle().toStdString(), outer.width(), outer.height())) return;
+        // left out; only the frame is forced, around the window's own (fitted) client area.
+        // The client area keeps its (fitted) size; the system adds the frame as it counts it (Qt's
+        // own count of the frame can differ: under Wine it leaves out the sizing border).
+        const qreal ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+        const QSize client(qRound(width() * ratio), qRound(height() * ratio));
+        if (!force_window_frame(windowTitle().toStdString(), client.width(), client.height())) return;
+        zbl_log("window frame forced after {0} ms: client area {1}x{2}", since.elapsed(), client.width(),
+                client.height());
         if (isFullScreen()) showNormal();
         if (windowFlags() & Qt::FramelessWindowHint) {
             setWindowFlag(Qt::FramelessWindowHint, false);

@@ -1,15 +1,16 @@
 #include "ui/folder_picker.hpp"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <stdexcept>
 
+#include "platform/folder_dialog.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
@@ -87,14 +88,6 @@ public:
         return {QStyledItemDelegate::sizeHint(option, index).width(), dense ? 48 : 24};
     }
 };
-
-bool native_folder_dialog() {
-#ifdef Q_OS_WIN
-    return true;
-#else
-    return false;
-#endif
-}
 
 }  // namespace
 
@@ -217,12 +210,16 @@ FolderChooser* pick_folder(QWidget* host, const QString& title, const QString& i
     if (!on_select) throw std::invalid_argument("pick_folder needs on_select");
     const QString heading = title.isEmpty() ? QString::fromUtf8(PICK_FOLDER_TITLE) : title;
     const QString start = folder_picker_start(initial);
-    if (native_folder_dialog()) {
-        // Owned by the window, so the system dialog stays in front of it; blocks until closed.
-        const QString chosen = QFileDialog::getExistingDirectory(host ? host->window() : nullptr, heading, start,
-                                                                 QFileDialog::ShowDirsOnly);
-        if (!chosen.isEmpty()) on_select(normalise_folder(chosen));
-        return nullptr;
+    if (has_native_folder_dialog()) {
+        // Blocks until closed. Only when it cannot be used does the in-app chooser open.
+        // The window is a Win32 window only on Qt's own Windows platform (not offscreen).
+        const bool native_window = host && QGuiApplication::platformName() == QStringLiteral("windows");
+        const std::uintptr_t over = native_window ? static_cast<std::uintptr_t>(host->window()->winId()) : 0;
+        const FolderDialogAnswer answer =
+            native_folder_dialog(heading.toStdString(), QDir::toNativeSeparators(start).toStdString(), over);
+        if (answer.outcome == FolderDialogOutcome::chosen)
+            on_select(normalise_folder(QString::fromStdString(answer.folder)));
+        if (answer.outcome != FolderDialogOutcome::unavailable) return nullptr;
     }
     auto* chooser = new FolderChooser(host, heading, start, std::move(on_select));
     chooser->open(chooser->choose_button());

@@ -1,6 +1,7 @@
 #pragma once
-// Choosing a folder: the system's folder dialog on Windows, elsewhere a chooser drawn in the
-// program's window over the dimmed screen. UI thread only.
+// Choosing a folder: the system's folder dialog on Windows (platform/folder_dialog), elsewhere, or
+// when that cannot be used, a chooser drawn in the program's window over the dimmed screen. UI
+// thread only.
 
 #include <QString>
 #include <functional>
@@ -73,7 +74,7 @@ private:
 // Lets the user choose a folder over `host`'s window; an empty title means "Vybrat složku".
 // `on_select` gets the folder normalised, at most once, and never on cancel. Throws
 // std::invalid_argument without `on_select`. Returns the in-app chooser, which answers later, or
-// null when the native dialog was used (it has answered by then).
+// null when the native dialog was used (it has answered by then; a cancel opens nothing else).
 FolderChooser* pick_folder(QWidget* host, const QString& title, const QString& initial,
                            std::function<void(const QString&)> on_select);
 

@@ -3,10 +3,19 @@
 // hostile store files that reaches a usable window and keeps the files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <QRegularExpression>
+
+#include "stub_api/stub_server.hpp"
+#endif
 
 #include "support/test_support.hpp"
 #include "ui/single_instance.hpp"
@@ -112,6 +121,61 @@ TEST_F(Program, ASecondStartRaisesTheFirstAndEndsAndAKilledFirstLeavesNoStaleLoc
     EXPECT_EQ(third->state(), QProcess::Running);
     kill_hard(*third);
 }
+
+#ifdef _WIN32
+// The frame step on the real window, on Qt's Windows platform (the program's own default) against
+// the stand-in: once the program says the frame was forced, its window, found by its exact title
+// from this process, has the overlapped frame, is visible, keeps its 720 x 780 client area with
+// the system's frame around it, and lies on the screen.
+TEST_F(Program, TheFrameStepLeavesTheRealWindowFramedVisibleAtItsSize) {
+    stub::StubServer stub;
+    QProcessEnvironment env = environment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("ZBL_API_BASE_URL", QString::fromStdString(stub.base_url()));
+    env.insert("ZBL_UPDATE_URL", QString::fromStdString(stub.root_url("/pinotek/version.json")));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QString::fromUtf8(ZBL_PROGRAM), {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const QString seen = output_until(process, "client area");
+    const QRegularExpressionMatch line =
+        QRegularExpression(R"(window frame forced after (\d+) ms: client area (\d+)x(\d+))").match(seen);
+    ASSERT_TRUE(line.hasMatch()) << seen.toStdString();
+    std::printf("frame step: %s ms after the window was shown\n", line.captured(1).toUtf8().constData());
+
+    HWND window = FindWindowW(nullptr, L"Lumora by Tavrix- ZBL propojen\u00ed");
+    ASSERT_NE(window, nullptr);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    EXPECT_EQ(owner, static_cast<DWORD>(process.processId()));
+    const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW)) << std::hex << style;
+    EXPECT_TRUE(style & WS_VISIBLE);
+    EXPECT_FALSE(style & WS_POPUP);
+    EXPECT_TRUE(IsWindowVisible(window));
+    RECT outer{};
+    RECT client{};
+    ASSERT_TRUE(GetWindowRect(window, &outer));
+    ASSERT_TRUE(GetClientRect(window, &client));
+    std::printf("frame step: style %08lx, outer %ldx%ld, client %ldx%ld\n", static_cast<unsigned long>(style),
+                outer.right - outer.left, outer.bottom - outer.top, client.right, client.bottom);
+    // The client area the step kept, the start size on this screen; the frame around it.
+    EXPECT_EQ(line.captured(2).toInt(), 720);
+    EXPECT_EQ(line.captured(3).toInt(), 780);
+    EXPECT_EQ(client.right, 720);
+    EXPECT_EQ(client.bottom, 780);
+    RECT framed{0, 0, 720, 780};
+    ASSERT_TRUE(AdjustWindowRectEx(&framed, style, FALSE, static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE))));
+    EXPECT_EQ(outer.right - outer.left, framed.right - framed.left);
+    EXPECT_EQ(outer.bottom - outer.top, framed.bottom - framed.top);
+    EXPECT_GE(outer.left, 0);
+    EXPECT_GE(outer.top, 0);
+    EXPECT_LE(outer.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_LE(outer.bottom, GetSystemMetrics(SM_CYSCREEN));
+    kill_hard(process);
+}
+#endif
 
 }  // namespace
 }  // namespace zbl::test

@@ -1,5 +1,5 @@
 // The frame step on a real Win32 window (run under Wine): a popup window found by its exact title
-// gets the overlapped style, stays where it was, and ends visible at the asked outer size.
+// gets the overlapped style, stays where it was, and ends visible with the asked client area.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -32,7 +32,7 @@ protected:
     HWND window_ = nullptr;
 };
 
-TEST_F(PopupWindow, GetsTheOverlappedFrameAndTheSize) {
+TEST_F(PopupWindow, GetsTheOverlappedFrameAroundTheAskedClientArea) {
     ASSERT_TRUE(has_window_frame_fix());
     ASSERT_TRUE(style() & WS_POPUP);
     ASSERT_FALSE(style() & WS_VISIBLE);
@@ -47,10 +47,17 @@ TEST_F(PopupWindow, GetsTheOverlappedFrameAndTheSize) {
     EXPECT_TRUE(now & WS_VISIBLE);
     EXPECT_TRUE(now & WS_CLIPCHILDREN) << "other bits stay";
     EXPECT_TRUE(IsWindowVisible(window_));
+    RECT client{};
+    GetClientRect(window_, &client);
+    EXPECT_EQ(client.right, 720);
+    EXPECT_EQ(client.bottom, 780);
     RECT after{};
     GetWindowRect(window_, &after);
-    EXPECT_EQ(after.right - after.left, 720);
-    EXPECT_EQ(after.bottom - after.top, 780);
+    RECT framed{0, 0, 720, 780};
+    ASSERT_TRUE(AdjustWindowRectEx(&framed, now, FALSE, 0));
+    EXPECT_EQ(after.right - after.left, framed.right - framed.left) << "the client area and the system's frame";
+    EXPECT_EQ(after.bottom - after.top, framed.bottom - framed.top);
+    EXPECT_GT(after.bottom - after.top, 780) << "a caption above the client area";
     EXPECT_EQ(after.left, before.left) << "the position is kept";
     EXPECT_EQ(after.top, before.top);
 }
