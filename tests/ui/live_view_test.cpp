@@ -301,12 +301,6 @@ protected:
         view->resize(window->size());
         view->show();
     }
-    void SetUp() override {
-        // Under Wine the end of a worker thread can page-fault later in the heap (MinGW frees a
-        // thread's emulated thread-local storage before its C++ destructors run); until the stop
-        // token no longer lives there, these cases, whose flows end workers, do not run there.
-        if (test::running_under_wine()) GTEST_SKIP() << "a worker's end page-faults under Wine";
-    }
     ~LiveViewTest() override {
         window.reset();
         test::process_events();
