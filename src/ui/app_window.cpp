@@ -102,9 +102,8 @@ bool AppWindow::schedule_frame_fix(double delay_sec) {
     since.start();
     QTimer::singleShot(static_cast<int>(delay_sec * 1000), this, [this, since] {
         // Qt's raster surface does not show the white-window fault, so the full-screen kick is
-        // left out; only the frame is forced, around the window's own (fitted) client area.
-        // The client area keeps its (fitted) size; the system adds the frame as it counts it (Qt's
-        // own count of the frame can differ: under Wine it leaves out the sizing border).
+        // left out; only the frame is forced. The client area keeps its (fitted) size and the
+        // system adds the frame as it counts it (Qt's count differs under Wine: no sizing border).
         const qreal ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
         const QSize client(qRound(width() * ratio), qRound(height() * ratio));
         if (!force_window_frame(windowTitle().toStdString(), client.width(), client.height())) return;
