@@ -39,7 +39,9 @@ TEST_F(PopupWindow, GetsTheOverlappedFrameAroundTheAskedClientArea) {
     RECT before{};
     GetWindowRect(window_, &before);
 
-    ASSERT_TRUE(force_window_frame(TITLE, 720, 780));
+    // A client area that fits with its frame on any screen: the system keeps a window within
+    // the screen's size (the display-less driver's screen is small).
+    ASSERT_TRUE(force_window_frame(TITLE, 400, 300));
 
     const DWORD now = style();
     EXPECT_FALSE(now & WS_POPUP);
@@ -49,15 +51,15 @@ TEST_F(PopupWindow, GetsTheOverlappedFrameAroundTheAskedClientArea) {
     EXPECT_TRUE(IsWindowVisible(window_));
     RECT client{};
     GetClientRect(window_, &client);
-    EXPECT_EQ(client.right, 720);
-    EXPECT_EQ(client.bottom, 780);
+    EXPECT_EQ(client.right, 400);
+    EXPECT_EQ(client.bottom, 300);
     RECT after{};
     GetWindowRect(window_, &after);
-    RECT framed{0, 0, 720, 780};
+    RECT framed{0, 0, 400, 300};
     ASSERT_TRUE(AdjustWindowRectEx(&framed, now, FALSE, 0));
     EXPECT_EQ(after.right - after.left, framed.right - framed.left) << "the client area and the system's frame";
     EXPECT_EQ(after.bottom - after.top, framed.bottom - framed.top);
-    EXPECT_GT(after.bottom - after.top, 780) << "a caption above the client area";
+    EXPECT_GT(after.bottom - after.top, 300) << "a caption above the client area";
     EXPECT_EQ(after.left, before.left) << "the position is kept";
     EXPECT_EQ(after.top, before.top);
 }
