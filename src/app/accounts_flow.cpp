@@ -42,7 +42,7 @@ void AccountsFlow::remove(const std::string& account_id) {
     AccountStore& store = context_.account_store();
     // The write is flushed to disk: on a worker. The list is rebuilt from the store either way, so
     // it shows what the file holds.
-    run_in_background(
+    removals_.keep(run_in_background(
         context_.runner(), context_.clock(), guard_.token(), [&store, account_id] { store.delete_account(account_id); },
         [this] { refresh(); },
         [this](const std::exception_ptr& failure) {
@@ -52,7 +52,7 @@ void AccountsFlow::remove(const std::string& account_id) {
             report.context = "account_delete";
             ui_.show_error(std::move(report));
             refresh();
-        });
+        }));
 }
 
 void AccountsFlow::refresh() {
@@ -75,7 +75,7 @@ AccountsFlow::SignIn AccountsFlow::sign_in(const std::string& account_id) {
     // On the worker, in this order: the password (the keyring may wait on an unlock prompt), the
     // account made active before the attempt (a failed sign-in still leaves it the one the next
     // start tries; a failed write ends here), then the sign-in.
-    run_in_background(
+    sign_in_.replace(run_in_background(
         context_.runner(), context_.clock(), guard_.token(),
         [&browse, &store, account = *account, account_id, email]() -> std::optional<Json> {
             const std::optional<std::string> password = store.get_password(account);
@@ -100,7 +100,7 @@ AccountsFlow::SignIn AccountsFlow::sign_in(const std::string& account_id) {
             report.error = failure;
             report.context = "account_login";
             ui_.set_status(Screen::accounts, ui_.show_error(std::move(report)));
-        });
+        }));
     return SignIn::started;
 }
 

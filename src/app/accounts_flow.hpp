@@ -15,6 +15,7 @@
 #include "app/login_flow.hpp"
 #include "app/ui_port.hpp"
 #include "async/lifetime.hpp"
+#include "async/task_stops.hpp"
 
 namespace zbl {
 
@@ -87,6 +88,8 @@ private:
     LoginFlow& login_;
     AccountsView* view_ = nullptr;
     bool busy_ = false;
+    TaskStops removals_;  // each confirmed delete runs to its answer; stopped when the flow ends
+    TaskSlot sign_in_;    // the running sign-in (one at a time)
     LifetimeGuard guard_;
 };
 

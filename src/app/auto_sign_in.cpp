@@ -24,7 +24,7 @@ bool AutoSignIn::run() {
 
     // The keyring may wait on an unlock prompt and the store's write is flushed to disk: neither
     // runs on the UI thread. A failed write stops here; the file still names the old account.
-    run_in_background(
+    step_.replace(run_in_background(
         context_.runner(), context_.clock(), guard_.token(),
         [&store, account = *account, id]() -> std::optional<std::string> {
             std::optional<std::string> password = store.get_password(account);
@@ -35,14 +35,14 @@ bool AutoSignIn::run() {
         [this, email](const std::optional<std::string>& password) {
             if (password) sign_in(email, *password);
         },
-        [this](const std::exception_ptr& failure) { report(failure); });
+        [this](const std::exception_ptr& failure) { report(failure); }));
     return true;
 }
 
 void AutoSignIn::sign_in(const std::string& email, const std::string& password) {
     ui_.set_status(Screen::accounts, "Automatické přihlášení…");
     BrowseService& browse = context_.browse_service();
-    run_in_background(
+    step_.replace(run_in_background(
         context_.runner(), context_.clock(), guard_.token(),
         [&browse, email, password] { return browse.login(email, password); },
         [this](const Json& user) {
@@ -53,7 +53,7 @@ void AutoSignIn::sign_in(const std::string& email, const std::string& password) 
                            RoleStepFinish{.ensure_active_season = true,
                                           .on_dismissed = [this] { ui_.refresh(Screen::accounts); }});
         },
-        [this](const std::exception_ptr& failure) { report(failure); });
+        [this](const std::exception_ptr& failure) { report(failure); }));
 }
 
 void AutoSignIn::report(const std::exception_ptr& failure) {

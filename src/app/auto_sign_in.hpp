@@ -14,6 +14,7 @@
 #include "app/club_role_step.hpp"
 #include "app/ui_port.hpp"
 #include "async/lifetime.hpp"
+#include "async/task_stops.hpp"
 
 namespace zbl {
 
@@ -36,6 +37,7 @@ private:
     AppContext& context_;
     UiPort& ui_;
     ClubRoleStep& role_step_;
+    TaskSlot step_;  // the password read, then the sign-in; a newer run stops the older
     LifetimeGuard guard_;
 };
 

@@ -24,6 +24,7 @@ Json active_role_id(const std::optional<Json>& user) {
 }  // namespace
 
 void ClubRoleStep::run(OnDone on_done, Finish finish_options) {
+    task_.stop();  // an older sign-in's step is superseded
     const std::optional<Json> user = context_.session().user();
     const RoleAction action = resolve_club_role_action(user ? *user : Json());
     switch (action.kind) {
@@ -81,7 +82,7 @@ void ClubRoleStep::pick(std::vector<RolePickerOption> options, OnDone on_done, F
 
 void ClubRoleStep::switch_role(const Json& role_id, bool quiet, OnDone on_done, Finish finish_options) {
     BrowseService& browse = context_.browse_service();
-    run_in_background(
+    task_.replace(run_in_background(
         context_.runner(), context_.clock(), guard_.token(),
         [&browse, role_id] { return browse.switch_role(role_id, false, false); },
         [this, quiet, on_done, finish_options](Json profile) {
@@ -108,13 +109,13 @@ void ClubRoleStep::switch_role(const Json& role_id, bool quiet, OnDone on_done, 
                 if (!owner.expired()) finish(context_.session().user(), on_done, finish_options);
             };
             ui_.show_error(std::move(report));
-        });
+        }));
 }
 
 void ClubRoleStep::finish(std::optional<Json> user, OnDone on_done, Finish finish_options) {
     BrowseService& browse = context_.browse_service();
     AppSession& session = context_.session();
-    run_in_background(
+    task_.replace(run_in_background(
         context_.runner(), context_.clock(), guard_.token(),
         [&browse, finish_options] {
             try {
@@ -131,7 +132,7 @@ void ClubRoleStep::finish(std::optional<Json> user, OnDone on_done, Finish finis
         },
         [&session, user = std::move(user), on_done] { on_done(user ? user : session.user()); },
         // The task catches its own failures; one that escapes anyway still ends the step.
-        [&session, on_done](const std::exception_ptr&) { on_done(session.user()); });
+        [&session, on_done](const std::exception_ptr&) { on_done(session.user()); }));
 }
 
 }  // namespace zbl

@@ -13,6 +13,7 @@
 #include "app/app_context.hpp"
 #include "app/ui_port.hpp"
 #include "async/lifetime.hpp"
+#include "async/task_stops.hpp"
 #include "base/json.hpp"
 #include "services/role_rules.hpp"
 
@@ -42,7 +43,8 @@ public:
     ClubRoleStep& operator=(const ClubRoleStep&) = delete;
 
     // Ends by calling `on_done` once on every path but one: a picker closed by a tap outside ends
-    // the flow with nothing more (no restore, no `on_done`).
+    // the flow with nothing more (no restore, no `on_done`). A newer run (another sign-in) stops
+    // the older one's work: its `on_done` is not called then.
     void run(OnDone on_done, Finish finish = {});
 
 private:
@@ -52,6 +54,7 @@ private:
 
     AppContext& context_;
     UiPort& ui_;
+    TaskSlot task_;  // the switch or the finishing calls of the latest run
     LifetimeGuard guard_;
 };
 

@@ -107,7 +107,7 @@ void DashboardFlow::load_matches() {
     if (busy_ && !pending_open_) return;
     // The older load's answer is void now; stopping it ends its requests instead of letting them
     // run on.
-    if (load_stop_) load_stop_->request_stop();
+    load_.stop();
     AccountStore& store = context_.account_store();
     std::vector<Json> accounts = store.list_accounts();
     const bool all = should_load_all_accounts(context_.settings_store().load_all_accounts(), accounts.size());
@@ -125,7 +125,7 @@ void DashboardFlow::load_matches() {
         load_failed(failure);
     };
     if (!all) {
-        load_stop_ = run_in_background(
+        load_.replace(run_in_background(
             context_.runner(), context_.clock(), guard_.token(),
             [&browse] {
                 std::optional<Season> season = browse.ensure_active_season();
@@ -133,10 +133,10 @@ void DashboardFlow::load_matches() {
                 MatchesOverview overview = browse.fetch_matches_overview(season, true);
                 return LoadResult{std::move(season), std::move(overview.matches), overview.count, false, {}, 0};
             },
-            std::move(on_loaded), std::move(on_failed));
+            std::move(on_loaded), std::move(on_failed)));
         return;
     }
-    load_stop_ = run_in_background(
+    load_.replace(run_in_background(
         context_.runner(), context_.clock(), guard_.token(),
         [&browse, &store, accounts = std::move(accounts)] {
             // Back to the active account afterwards, else the first stored one.
@@ -153,7 +153,7 @@ void DashboardFlow::load_matches() {
                               std::move(overview.errors),
                               accounts.size()};
         },
-        std::move(on_loaded), std::move(on_failed));
+        std::move(on_loaded), std::move(on_failed)));
 }
 
 void DashboardFlow::loaded(LoadResult result) {
@@ -206,7 +206,7 @@ bool DashboardFlow::open_match(size_t index) {
 }
 
 void DashboardFlow::start_opening(const Match& match) {
-    run_in_background(
+    opening_.replace(run_in_background(
         context_.runner(), context_.clock(), guard_.token(),
         [&context = context_, match] {
             return std::make_shared<const MatchDetail>(open_under_account(context, match));
@@ -227,7 +227,7 @@ void DashboardFlow::start_opening(const Match& match) {
             report.error = failure;
             report.context = "match_select";
             ui_.show_error(std::move(report));
-        });
+        }));
 }
 
 void DashboardFlow::back_to_list() {
@@ -250,7 +250,8 @@ void DashboardFlow::sign_out() {
         ui_.go_to(Screen::accounts);
     };
     BrowseService& browse = context_.browse_service();
-    run_in_background(
+    // Not stopped by anything but the quit: the service must hear that the session ended.
+    let_finish(run_in_background(
         context_.runner(), context_.clock(), guard_.token(),
         [&browse] {
             // The session is cleared either way; a server that was not told is still reported.
@@ -258,7 +259,7 @@ void DashboardFlow::sign_out() {
             browse.logout(&server_failure);
             if (server_failure) std::rethrow_exception(server_failure);
         },
-        [finish] { finish(nullptr); }, finish);
+        [finish] { finish(nullptr); }, finish));
 }
 
 void DashboardFlow::show_settings() { ui_.go_to(Screen::settings); }

@@ -19,6 +19,7 @@
 #include "app/live_upload.hpp"
 #include "app/ui_port.hpp"
 #include "async/lifetime.hpp"
+#include "async/task_stops.hpp"
 #include "async/ui_clock.hpp"
 #include "models/browse_records.hpp"
 #include "models/match_detail.hpp"
@@ -122,6 +123,8 @@ private:
     LiveUpload& upload_;
     DashboardView* view_ = nullptr;
     LiveModeFlow* live_ = nullptr;
+    TaskSlot load_;     // the latest load: a newer one stops it
+    TaskSlot opening_;  // the match being opened (one at a time)
     LifetimeGuard guard_;
 
     DashboardMode mode_ = DashboardMode::list;
@@ -131,8 +134,7 @@ private:
     bool loading_ = false;
     bool failed_ = false;
     std::uint64_t generation_ = 0;
-    std::optional<Match> pending_open_;          // pressed during a load
-    std::optional<std::stop_source> load_stop_;  // of the latest load
+    std::optional<Match> pending_open_;  // pressed during a load
     std::string accounts_line_;
     std::string season_name_;
     std::string status_ = "Načítám…";

@@ -286,7 +286,7 @@ void LiveModeFlow::show_banner(bool shown) {
 // out after its caller gave up would leave exactly such a session.
 void LiveModeFlow::drop_pending_session() {
     if (!pending_session_) return;
-    context_.runner().start([session = std::move(pending_session_)] { session->sign_out(); });
+    let_finish(context_.runner().start([session = std::move(pending_session_)] { session->sign_out(); }));
     pending_session_.reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "async/task_stops.hpp"
 #include "base/console_log.hpp"
 
 namespace zbl {
@@ -31,8 +32,9 @@ void LiveUpload::stop() {
             zbl_log_exc("stop_csv_sync selhalo");
         }
     }
-    // After the stop, so a PUT in flight has been told to give up before its sign-in ends.
-    if (session) context_.runner().start([session] { session->sign_out(); });
+    // After the stop, so a PUT in flight has been told to give up before its sign-in ends. Let
+    // run to its end: the service must hear that the upload's session ended.
+    if (session) let_finish(context_.runner().start([session] { session->sign_out(); }));
 }
 
 std::shared_ptr<const MatchDetail> LiveUpload::detail() const {

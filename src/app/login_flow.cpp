@@ -117,7 +117,7 @@ bool LoginFlow::save(const LoginInput& input) {
     zbl_log("UI account save email={0} edit={1} verify={2}", email, bool_text(editing), bool_text(verify));
 
     BrowseService& browse = context_.browse_service();
-    run_in_background(
+    save_.replace(run_in_background(
         context_.runner(), context_.clock(), guard_.token(),
         [&browse, &store, edit_id, edited, email, password, display_name, password_changed, verify] {
             Outcome outcome{std::nullopt, verify, edit_id.has_value()};
@@ -140,7 +140,7 @@ bool LoginFlow::save(const LoginInput& input) {
             return outcome;
         },
         [this](const Outcome& outcome) { on_saved(outcome); },
-        [this](const std::exception_ptr& failure) { on_failed(failure); });
+        [this](const std::exception_ptr& failure) { on_failed(failure); }));
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "app/club_role_step.hpp"
 #include "app/ui_port.hpp"
 #include "async/lifetime.hpp"
+#include "async/task_stops.hpp"
 #include "base/json.hpp"
 #include "models/json_fields.hpp"
 
@@ -117,6 +118,7 @@ private:
     std::optional<std::string> edit_account_id_;
     std::string status_;
     bool busy_ = false;
+    TaskSlot save_;  // the running save (one at a time), stopped when the flow ends
     LifetimeGuard guard_;
 };
 

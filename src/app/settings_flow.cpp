@@ -59,10 +59,10 @@ void SettingsFlow::enter() {
     // Compared as stored, so a value of another type edited in by hand is replaced too. The write
     // is flushed to disk: on a worker.
     if (settings.get("update_url") != std::optional<Json>(update_url_))
-        run_in_background(
+        url_write_.replace(run_in_background(
             context_.runner(), context_.clock(), guard_.token(),
             [&settings, url = update_url_] { settings.set("update_url", url); }, [] {},
-            [this](const std::exception_ptr& failure) { report_write_failure(failure); });
+            [this](const std::exception_ptr& failure) { report_write_failure(failure); }));
     if (!checking_) ui_.set_status(Screen::settings, version_line());
     show_stored();
 }
@@ -130,8 +130,12 @@ bool SettingsFlow::save(const SettingsForm& form) {
         }
     }
     SettingsStore& settings = context_.settings_store();
-    run_in_background(
-        context_.runner(), context_.clock(), guard_.token(), [&settings, values] { settings.update(values); },
+    save_.replace(run_in_background(
+        context_.runner(), context_.clock(), guard_.token(),
+        [&settings, values] {
+            // Superseded before its turn: the newer save writes instead.
+            if (!current_stop_token().stop_requested()) settings.update(values);
+        },
         [this] {
             MessageBox box;
             box.title = "Nastavení";
@@ -149,7 +153,7 @@ bool SettingsFlow::save(const SettingsForm& form) {
                 }
             }
             report_write_failure(failure);
-        });
+        }));
     return true;
 }
 
@@ -163,7 +167,7 @@ bool SettingsFlow::check_for_update() {
         ui_.set_status(Screen::settings, version_line());
         if (view_) view_->update_check_changed();
     };
-    run_in_background(
+    check_.replace(run_in_background(
         context_.runner(), context_.clock(), guard_.token(), [url = update_url_] { return zbl::check_for_update(url); },
         [this, done](const UpdateInfo& info) {
             done();
@@ -183,7 +187,7 @@ bool SettingsFlow::check_for_update() {
             report.error = failure;
             report.context = "update_check";
             ui_.show_error(std::move(report));
-        });
+        }));
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "app/ui_port.hpp"
 #include "app/update_offer.hpp"
 #include "async/lifetime.hpp"
+#include "async/task_stops.hpp"
 #include "base/json.hpp"
 
 namespace zbl {
@@ -84,9 +85,9 @@ public:
     std::string autostart_row_text() const;
 
     // "Uložit nastavení": autostart first, then the settings the table marks for a save in one
-    // write on a worker, then "Uloženo.". False when autostart could not be set: nothing is written then. When the
-    // write fails, autostart goes back to the stored value, the error box "Nastavení" opens and the settings screen is
-    // refreshed to the stored form.
+    // write on a worker, then "Uloženo."; a newer save stops an older one still waiting to write. False when autostart
+    // could not be set: nothing is written then. When the write fails, autostart goes back to the stored value, the
+    // error box "Nastavení" opens and the settings screen is refreshed to the stored form.
     bool save(const SettingsForm& form);
 
     // "Zkontrolovat aktualizace"; the view hears when it starts and when it has answered (the
@@ -108,6 +109,11 @@ private:
     std::function<bool(bool)> set_autostart_;
     PageOpener open_page_;
     bool checking_ = false;
+    // A newer write of the same kind stops the older one (its answer is not shown); the flow's end
+    // stops them all.
+    TaskSlot url_write_;
+    TaskSlot save_;
+    TaskSlot check_;  // one at a time
     LifetimeGuard guard_;
 };
 

@@ -49,13 +49,13 @@ bool UpdateCheckOnStart::run() {
     SettingsStore& settings = context_.settings_store();
     if (!settings.check_updates_on_start()) return false;
     const std::string url = settings.update_url();
-    run_in_background(
+    check_.replace(run_in_background(
         context_.runner(), context_.clock(), guard_.token(), [url] { return check_for_update(url); },
         [this](const UpdateInfo& info) {
             if (auto offer = make_update_offer(info, open_page_)) ui_.show_update_offer(std::move(*offer));
         },
         // Silent: the worker's console line is the only trace.
-        [](const std::exception_ptr&) {});
+        [](const std::exception_ptr&) {}));
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "app/app_context.hpp"
 #include "app/ui_port.hpp"
 #include "async/lifetime.hpp"
+#include "async/task_stops.hpp"
 #include "services/update_check.hpp"
 
 namespace zbl {
@@ -39,6 +40,7 @@ private:
     AppContext& context_;
     UiPort& ui_;
     PageOpener open_page_;
+    TaskSlot check_;  // a newer run stops the older check
     LifetimeGuard guard_;
 };
 

@@ -30,7 +30,7 @@ public:
     // Starts `work` with a fresh stop source and returns it, so the caller can stop this task alone.
     // After `request_stop_all` with `closing` (shutdown), new work is not started: its source comes
     // back already stopped. Exceptions escaping `work` are swallowed (tasks report their own).
-    std::stop_source start(Work work);
+    [[nodiscard]] std::stop_source start(Work work);
     // Asks every task that has not finished to stop. Tasks started later are not affected.
     void request_stop_all();
     // Tasks started and not yet finished.

@@ -75,8 +75,9 @@ std::stop_source start_background(BackgroundRunner& runner, UiClock& clock, std:
 }  // namespace detail
 
 // Unowned: the callbacks may touch only what outlives the task (capture a shared_ptr to it).
+// The returned source is kept (async/task_stops.hpp) or let go on purpose, never dropped.
 template <typename Task, typename OnSuccess, typename OnError>
-std::stop_source run_in_background(BackgroundRunner& runner, UiClock& clock, Task task, OnSuccess on_success,
+[[nodiscard]] std::stop_source run_in_background(BackgroundRunner& runner, UiClock& clock, Task task, OnSuccess on_success,
                                    OnError on_error) {
     return detail::start_background(runner, clock, std::nullopt, std::move(task), std::move(on_success),
                                     std::move(on_error));
@@ -84,7 +85,7 @@ std::stop_source run_in_background(BackgroundRunner& runner, UiClock& clock, Tas
 
 // Owned: the callbacks are dropped once `owner` has expired.
 template <typename Task, typename OnSuccess, typename OnError>
-std::stop_source run_in_background(BackgroundRunner& runner, UiClock& clock, OwnerToken owner, Task task,
+[[nodiscard]] std::stop_source run_in_background(BackgroundRunner& runner, UiClock& clock, OwnerToken owner, Task task,
                                    OnSuccess on_success, OnError on_error) {
     return detail::start_background(runner, clock, std::optional<OwnerToken>(std::move(owner)), std::move(task),
                                     std::move(on_success), std::move(on_error));

@@ -59,14 +59,14 @@ TEST(RunInBackground, ResultFailureAndVoidTaskEachReachTheirCallbackOnTheUiThrea
     std::atomic<bool> task_on_ui{false};
     {
         ThreadRunner runner;
-        run_in_background(
+        (void)run_in_background(
             runner, clock,
             [&] {
                 if (std::this_thread::get_id() == ui_thread) task_on_ui = true;
                 return std::string("hotovo");
             },
             [&](std::string v) { ++value.successes, value.value = v; }, [&](std::exception_ptr) { ++value.errors; });
-        run_in_background(
+        (void)run_in_background(
             runner, clock, []() -> int { throw std::runtime_error("spadlo"); }, [&](int) { ++failure.successes; },
             [&](const std::exception_ptr& e) {
                 ++failure.errors;
@@ -76,7 +76,7 @@ TEST(RunInBackground, ResultFailureAndVoidTaskEachReachTheirCallbackOnTheUiThrea
                     failure.error_text = ex.what();
                 }
             });
-        run_in_background(
+        (void)run_in_background(
             runner, clock, [] {}, [&] { ++nothing.successes; }, [&](std::exception_ptr) { ++nothing.errors; });
         clock.wait_posted(3);
         // A task counts as running until just after it posted; the runner's shutdown would stop it
@@ -103,12 +103,12 @@ TEST(RunInBackground, CallbacksOfAGoneOwnerAreDropped) {
     int ran = 0;
     auto screen = std::make_unique<LifetimeGuard>();
     LifetimeGuard kept;
-    run_in_background(
+    (void)run_in_background(
         runner, clock, screen->token(), [] { return 1; }, [&](int) { ++ran; }, [&](std::exception_ptr) { ++ran; });
-    run_in_background(
+    (void)run_in_background(
         runner, clock, screen->token(), []() -> int { throw std::runtime_error("x"); }, [&](int) { ++ran; },
         [&](std::exception_ptr) { ++ran; });
-    run_in_background(
+    (void)run_in_background(
         runner, clock, kept.token(), [] {}, [&] { ran += 100; }, [&](std::exception_ptr) {});
     // The first finishes while the owner lives; the owner goes before the UI thread's turn.
     runner.run_next();
@@ -119,10 +119,10 @@ TEST(RunInBackground, CallbacksOfAGoneOwnerAreDropped) {
     EXPECT_EQ(ran, 100);
 
     // A reset guard disowns what was started before it.
-    run_in_background(
+    (void)run_in_background(
         runner, clock, kept.token(), [] {}, [&] { ++ran; }, [&](std::exception_ptr) {});
     kept.reset();
-    run_in_background(
+    (void)run_in_background(
         runner, clock, kept.token(), [] {}, [&] { ran += 10; }, [&](std::exception_ptr) {});
     runner.run_next();
     runner.run_next();
@@ -137,7 +137,7 @@ TEST(RunInBackground, AStopReachesTheRunningTaskAndItsCallbacksNeverRun) {
     std::atomic<int> callbacks{0};
     std::atomic<bool> saw_stop{false};
     std::atomic<int> started{0};
-    run_in_background(
+    (void)run_in_background(
         runner, clock,
         [&] {
             ++started;
@@ -168,7 +168,7 @@ TEST(RunInBackground, StoppingOneTaskLeavesTheOthers) {
     int first = 0, second = 0;
     std::stop_source one = run_in_background(
         runner, clock, [] { return 1; }, [&](int) { ++first; }, [&](std::exception_ptr) { ++first; });
-    run_in_background(
+    (void)run_in_background(
         runner, clock, [] { return 2; }, [&](int v) { second += v; }, [&](std::exception_ptr) {});
     runner.run_next();
     runner.run_next();
@@ -240,7 +240,7 @@ TEST(ThreadRunner, ShutdownWaitsForATaskThatIgnoresTheStopAndRefusesNewWork) {
     Gate never_opened;
     std::atomic<int> started{0};
     auto runner = std::make_unique<ThreadRunner>();
-    runner->start([&] {
+    (void)runner->start([&] {
         ++started;
         // Ignores the stop: finishes its work whatever happens.
         for (int i = 0; i < 50; ++i) std::this_thread::yield();
@@ -248,7 +248,7 @@ TEST(ThreadRunner, ShutdownWaitsForATaskThatIgnoresTheStopAndRefusesNewWork) {
         for (int i = 0; i < 1000; ++i) std::this_thread::yield();
         stubborn_done = true;
     });
-    runner->start([&] {
+    (void)runner->start([&] {
         ++started;
         polite_stopped = !never_opened.wait(current_stop_token());
     });
@@ -268,7 +268,7 @@ TEST(ThreadRunner, TasksOneAfterAnotherReuseOneThreadAndTasksAtOnceNeverWaitForE
     std::set<std::thread::id> threads;
     for (int i = 0; i < 20; ++i) {
         std::atomic<bool> done{false};
-        runner.start([&] {
+        (void)runner.start([&] {
             threads.insert(std::this_thread::get_id());
             done = true;
         });
@@ -280,7 +280,7 @@ TEST(ThreadRunner, TasksOneAfterAnotherReuseOneThreadAndTasksAtOnceNeverWaitForE
     constexpr int AT_ONCE = 4;
     std::atomic<int> started{0}, met{0};
     for (int i = 0; i < AT_ONCE; ++i)
-        runner.start([&] {
+        (void)runner.start([&] {
             ++started;
             test::spin_until([&] { return started.load() >= AT_ONCE; }, "every task to start");
             if (started.load() == AT_ONCE) ++met;

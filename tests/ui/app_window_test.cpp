@@ -158,7 +158,7 @@ TEST_F(ShellTest, ATaskWhoseOwnerIsGoneNeverCallsBack) {
     auto owner = std::make_unique<LifetimeGuard>();
     std::atomic<bool> release{false};
     int answers = 0;
-    run_in_background(
+    (void)run_in_background(
         shell->runner(), shell->clock(), owner->token(),
         [&] {
             test::spin_until([&] { return release.load(); }, "the test to release the task");
@@ -167,7 +167,7 @@ TEST_F(ShellTest, ATaskWhoseOwnerIsGoneNeverCallsBack) {
         [&](int) { ++answers; }, [&](const std::exception_ptr&) { ++answers; });
     // A second task of a living owner answers: the gate is the owner, not the runner.
     LifetimeGuard living;
-    run_in_background(
+    (void)run_in_background(
         shell->runner(), shell->clock(), living.token(), [] { return 2; }, [&](int) { ++answers; },
         [&](const std::exception_ptr&) {});
     owner.reset();
@@ -185,11 +185,11 @@ TEST_F(ShellTest, DisowningDropsTheAnswersOfEarlierTasksOnly) {
         test::spin_until([&] { return release.load(); }, "the test to release the task");
         return 1;
     };
-    run_in_background(
+    (void)run_in_background(
         shell->runner(), shell->clock(), owner.token(), slow, [&](int v) { answers.push_back(v); },
         [](const std::exception_ptr&) {});
     owner.reset();
-    run_in_background(
+    (void)run_in_background(
         shell->runner(), shell->clock(), owner.token(), [] { return 2; }, [&](int v) { answers.push_back(v); },
         [](const std::exception_ptr&) {});
     release = true;
@@ -216,7 +216,7 @@ TEST_F(ShellTest, ShutdownStopsARunningTransferAndNoCallbackFollows) {
     EXPECT_EQ(current_screen(), "accounts");
     // Work started after the shutdown never runs.
     bool ran = false;
-    run_in_background(
+    (void)run_in_background(
         shell->runner(), shell->clock(), [&] { ran = true; }, [] {}, [](const std::exception_ptr&) {});
     process_events();
     EXPECT_FALSE(ran);

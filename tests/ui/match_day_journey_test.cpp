@@ -339,7 +339,7 @@ TEST_F(MatchDayJourney, EveryPutOfAMatchIsMadeUnderItsAccount) {
     AppContext& context = shell->context();
     const std::optional<Json> jans_account = accounts().get(jan);
     ASSERT_TRUE(jans_account);
-    context.runner().start([&context, account = *jans_account] {
+    (void)context.runner().start([&context, account = *jans_account] {
         context.browse_service().login_account(account, std::string(JAN_PASSWORD));
     });
     ASSERT_TRUE(pump_until([&] {

@@ -7,6 +7,8 @@
 #include "storage/error_log.hpp"
 #include "services/role_rules.hpp"
 #include "shell_fixture.hpp"
+#include "support/held_request.hpp"
+#include "ui/screens/menu_screen.hpp"
 #include "ui/buttons.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/rows.hpp"
@@ -169,6 +171,36 @@ TEST_F(RoleStepOnScreen, AFailedSwitchShowsItsBoxAndStillContinues) {
     EXPECT_EQ(box->message_label()->text(), QString::fromUtf8("Nepodařilo se přepnout oddíl."));
     test::tap(box->ok_button());
     ASSERT_TRUE(pump_until([&] { return current_screen() == "menu"; }));
+}
+
+// The account pressed while the automatic sign-in's club step still restores the selection
+// supersedes that step: its restore is stopped while the service still holds its answer, and the
+// answer that comes late takes the user nowhere (here: not off the settings screen).
+TEST_F(ShellTest, ASignInPressedDuringTheAutomaticOnesRestoreStopsItAndItsLateAnswerMovesNothing) {
+    const std::string jan = add_account(JAN, JAN_PASSWORD);
+    accounts().set_active(jan);
+    accounts().save(2, nullptr, nullptr);  // a remembered season: the restore reads the seasons
+    settings().set("load_all_accounts", false);
+    HeldRequest held(stub, "GET", "/seasons");
+    LogCapture log;
+    make_shell().start();
+    ASSERT_TRUE(held.wait_arrived([] { process_events(); })) << "the automatic sign-in never restored";
+    ASSERT_EQ(current_screen(), "accounts");
+
+    test::tap(screen("accounts")->initial_focus());  // Jan's "Přihlásit"
+    ASSERT_TRUE(pump_until([&] { return current_screen() == "menu"; }));
+    ASSERT_TRUE(settle()) << "the superseded restore runs on";
+    // Ended on its stop, not on the client's own time-out.
+    EXPECT_TRUE(log.contains("stopped on request"));
+    test::tap(static_cast<ui::MenuScreen*>(screen("menu"))->settings_button());
+    ASSERT_EQ(current_screen(), "settings");
+
+    held.release();
+    ASSERT_TRUE(settle());
+    for (int i = 0; i < 5; ++i) process_events();
+    EXPECT_EQ(current_screen(), "settings");
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(stub.count("POST", "/auth/login"), 2u);
 }
 
 TEST_F(ShellTest, TheUpdateOfferOpensThePageOnOtevrit) {
