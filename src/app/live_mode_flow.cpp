@@ -207,15 +207,14 @@ void LiveModeFlow::upload_signed_in(long long match_id, UploadStart start) {
     UiClock& clock = context_.clock();
     LiveSyncCallbacks callbacks;
     callbacks.on_status = [this, &clock, mode](const LiveSyncStatus& status) {
-        clock.post([this, mode, kind = status.kind, message = status.message] {
-            if (!mode.expired()) on_controller_status(kind, message);
-        });
+        post_to_owner(clock, mode,
+                      [this, kind = status.kind, message = status.message] { on_controller_status(kind, message); });
     };
     callbacks.on_display = [this, &clock, mode](const std::vector<CsvDisplayRow>& rows, const TickOutcome&) {
         auto mapped = mapped_player_rows(rows);
         if (mapped.empty()) return;  // a tick that maps nobody keeps the scores shown
-        clock.post([this, mode, mapped = std::move(mapped)] {
-            if (mode.expired() || !active_) return;
+        post_to_owner(clock, mode, [this, mapped = std::move(mapped)] {
+            if (!active_) return;
             table_from_csv_ = true;
             page_->show_table(mapped);
         });

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "async/run_in_background.hpp"
+
 namespace zbl {
 
 UploadPreviewMonitor::UploadPreviewMonitor(UiClock& clock, const WallClock& wall) : clock_(clock), wall_(wall) {}
@@ -29,10 +31,7 @@ void UploadPreviewMonitor::set_detail(std::shared_ptr<const MatchDetail> detail)
 
 void UploadPreviewMonitor::update_from_sync(UploadTickView tick) {
     if (!open_) return;
-    clock_.post([this, token = OwnerToken(alive_.token()), tick = std::move(tick)] {
-        if (token.expired()) return;
-        apply(tick);
-    });
+    post_to_owner(clock_, alive_.token(), [this, tick = std::move(tick)] { apply(tick); });
 }
 
 void UploadPreviewMonitor::apply(const UploadTickView& tick) {

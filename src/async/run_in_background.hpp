@@ -38,6 +38,15 @@ struct CallbackGate {
 
 void log_background_failure(const std::exception_ptr& failure);
 
+// Posts `fn` to the UI thread, where it runs only if the gate is still open by then.
+template <typename Fn>
+void post_through(UiClock& clock, CallbackGate gate, Fn fn) {
+    if (!gate.open()) return;
+    clock.post([gate = std::move(gate), fn = std::move(fn)]() mutable {
+        if (gate.open()) fn();
+    });
+}
+
 template <typename Task, typename OnSuccess, typename OnError>
 std::stop_source start_background(BackgroundRunner& runner, UiClock& clock, std::optional<OwnerToken> owner, Task task,
                                   OnSuccess on_success, OnError on_error) {
@@ -49,36 +58,37 @@ std::stop_source start_background(BackgroundRunner& runner, UiClock& clock, std:
             using Result = std::invoke_result_t<Task&>;
             if constexpr (std::is_void_v<Result>) {
                 task();
-                if (gate.open())
-                    clock.post([gate, on_success = std::move(on_success)]() mutable {
-                        if (gate.open()) on_success();
-                    });
+                post_through(clock, gate, std::move(on_success));
             } else {
                 auto result = std::make_shared<Result>(task());
-                if (gate.open())
-                    clock.post([gate, on_success = std::move(on_success), result]() mutable {
-                        if (gate.open()) on_success(std::move(*result));
-                    });
+                post_through(clock, gate, [on_success = std::move(on_success), result]() mutable {
+                    on_success(std::move(*result));
+                });
             }
             return;
         } catch (...) {
             failure = std::current_exception();
         }
         log_background_failure(failure);
-        if (gate.open())
-            clock.post([gate, on_error = std::move(on_error), failure]() mutable {
-                if (gate.open()) on_error(failure);
-            });
+        post_through(clock, gate, [on_error = std::move(on_error), failure]() mutable { on_error(failure); });
     });
 }
 
 }  // namespace detail
 
+// What a worker has for its owner on the UI thread besides a task's own answer (a controller's
+// status, a tick's body): posted through the same gate as run_in_background's callbacks, so `fn`
+// is dropped there once `owner` has expired. Any thread.
+template <typename Fn>
+void post_to_owner(UiClock& clock, OwnerToken owner, Fn fn) {
+    detail::post_through(clock, detail::CallbackGate{{}, std::move(owner)}, std::move(fn));
+}
+
 // Unowned: the callbacks may touch only what outlives the task (capture a shared_ptr to it).
 // The returned source is kept (async/task_stops.hpp) or let go on purpose, never dropped.
 template <typename Task, typename OnSuccess, typename OnError>
-[[nodiscard]] std::stop_source run_in_background(BackgroundRunner& runner, UiClock& clock, Task task, OnSuccess on_success,
-                                   OnError on_error) {
+[[nodiscard]] std::stop_source run_in_background(BackgroundRunner& runner, UiClock& clock, Task task,
+                                                 OnSuccess on_success, OnError on_error) {
     return detail::start_background(runner, clock, std::nullopt, std::move(task), std::move(on_success),
                                     std::move(on_error));
 }
@@ -86,7 +96,7 @@ template <typename Task, typename OnSuccess, typename OnError>
 // Owned: the callbacks are dropped once `owner` has expired.
 template <typename Task, typename OnSuccess, typename OnError>
 [[nodiscard]] std::stop_source run_in_background(BackgroundRunner& runner, UiClock& clock, OwnerToken owner, Task task,
-                                   OnSuccess on_success, OnError on_error) {
+                                                 OnSuccess on_success, OnError on_error) {
     return detail::start_background(runner, clock, std::optional<OwnerToken>(std::move(owner)), std::move(task),
                                     std::move(on_success), std::move(on_error));
 }

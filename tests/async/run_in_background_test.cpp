@@ -130,6 +130,27 @@ TEST(RunInBackground, CallbacksOfAGoneOwnerAreDropped) {
     EXPECT_EQ(ran, 110);
 }
 
+// What a worker posts for its owner besides a task's answer goes through the same gate: dropped on
+// the UI thread when the owner went before its turn.
+TEST(RunInBackground, APostToAnOwnerIsDroppedOnceTheOwnerIsGone) {
+    ManualClock clock;
+    auto owner = std::make_unique<LifetimeGuard>();
+    LifetimeGuard kept;
+    int ran = 0;
+    std::thread worker([&, gone = owner->token(), stays = kept.token()] {
+        post_to_owner(clock, gone, [&] { ran += 1; });
+        post_to_owner(clock, stays, [&] { ran += 10; });
+    });
+    worker.join();
+    owner.reset();
+    EXPECT_EQ(clock.run_posted(), 2u);
+    EXPECT_EQ(ran, 10);
+    // Gone before the post: nothing is queued at all.
+    post_to_owner(clock, OwnerToken(), [&] { ran += 100; });
+    EXPECT_EQ(clock.run_posted(), 0u);
+    EXPECT_EQ(ran, 10);
+}
+
 TEST(RunInBackground, AStopReachesTheRunningTaskAndItsCallbacksNeverRun) {
     ManualClock clock;
     ThreadRunner runner;
