@@ -11,16 +11,6 @@
 
 namespace zbl {
 
-std::string_view screen_name(Screen screen) {
-    switch (screen) {
-        case Screen::accounts: return "accounts";
-        case Screen::login: return "login";
-        case Screen::menu: return "menu";
-        case Screen::settings: return "settings";
-    }
-    return "accounts";
-}
-
 namespace {
 
 // A store that could not write says so in Czech; its technical text stays the detail.

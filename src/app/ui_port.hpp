@@ -21,9 +21,22 @@ namespace zbl {
 class BackgroundRunner;
 class UiClock;
 
-// The screens, by the names the screen manager uses.
-enum class Screen { accounts, login, menu, settings };
-std::string_view screen_name(Screen screen);  // "accounts", "login", "menu", "settings"
+// The screens, one row each, in no particular order: the enumerator, whose own spelling is the
+// name the screen manager knows the screen by. A new screen is one row here.
+#define ZBL_SCREENS(ROW) ROW(accounts) ROW(login) ROW(menu) ROW(settings)
+
+#define ZBL_SCREEN_ENUMERATOR(name) name,
+enum class Screen { ZBL_SCREENS(ZBL_SCREEN_ENUMERATOR) };
+#undef ZBL_SCREEN_ENUMERATOR
+
+// "accounts", "login", "menu", "settings".
+constexpr std::string_view screen_name(Screen screen) {
+#define ZBL_SCREEN_NAME(name) \
+    if (screen == Screen::name) return #name;
+    ZBL_SCREENS(ZBL_SCREEN_NAME)
+#undef ZBL_SCREEN_NAME
+    return {};
+}
 
 // A message box. A cancel button is shown when `show_cancel` is set or `on_cancel` is given.
 struct MessageBox {

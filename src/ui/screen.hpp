@@ -6,12 +6,19 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/ui_port.hpp"
+
 namespace zbl::ui {
 
 class ScreenBase : public QWidget {
     Q_OBJECT
 public:
     explicit ScreenBase(QString name, QWidget* parent = nullptr) : QWidget(parent), name_(std::move(name)) {}
+    // One of the core's screens, by its name there.
+    explicit ScreenBase(Screen screen, QWidget* parent = nullptr)
+        : ScreenBase(QString::fromLatin1(zbl::screen_name(screen).data(),
+                                         static_cast<qsizetype>(zbl::screen_name(screen).size())),
+                     parent) {}
 
     const QString& screen_name() const { return name_; }
 

@@ -44,7 +44,7 @@ QHBoxLayout* button_row(std::initializer_list<StyledButton*> buttons, int height
 }  // namespace
 
 AccountsScreen::AccountsScreen(AccountsFlow& flow, QWidget* parent)
-    : ScreenBase(QStringLiteral("accounts"), parent), flow_(flow) {
+    : ScreenBase(Screen::accounts, parent), flow_(flow) {
     apply_screen_background(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Theme::SPACE_MD, Theme::SPACE_SM, Theme::SPACE_MD, Theme::SPACE_SM);

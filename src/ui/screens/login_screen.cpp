@@ -47,7 +47,7 @@ private:
 
 }  // namespace
 
-LoginScreen::LoginScreen(LoginFlow& flow, QWidget* parent) : ScreenBase(QStringLiteral("login"), parent), flow_(flow) {
+LoginScreen::LoginScreen(LoginFlow& flow, QWidget* parent) : ScreenBase(Screen::login, parent), flow_(flow) {
     apply_screen_background(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Theme::SPACE_MD, Theme::SPACE_SM, Theme::SPACE_MD, Theme::SPACE_SM);

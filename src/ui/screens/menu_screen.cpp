@@ -36,8 +36,7 @@ Button* small_button(const char* text) {
 
 }  // namespace
 
-MenuScreen::MenuScreen(DashboardFlow& flow, QWidget* parent)
-    : ScreenBase(QString::fromLatin1(NAME), parent), flow_(flow) {
+MenuScreen::MenuScreen(DashboardFlow& flow, QWidget* parent) : ScreenBase(Screen::menu, parent), flow_(flow) {
     apply_screen_background(this);
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(Theme::SPACE_MD, Theme::SPACE_SM, Theme::SPACE_MD, Theme::SPACE_SM);

@@ -29,8 +29,6 @@ class LogoImages;
 class MenuScreen : public ScreenBase, private DashboardView {
     Q_OBJECT
 public:
-    static constexpr const char* NAME = "menu";
-
     // `flow` must outlive the screen.
     explicit MenuScreen(DashboardFlow& flow, QWidget* parent = nullptr);
     ~MenuScreen() override;

@@ -43,7 +43,7 @@ Label* secondary_line(const char* text) {
 }  // namespace
 
 SettingsScreen::SettingsScreen(SettingsFlow& flow, QWidget* parent)
-    : ScreenBase(QString::fromLatin1(NAME), parent), flow_(flow) {
+    : ScreenBase(Screen::settings, parent), flow_(flow) {
     apply_screen_background(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -22,8 +22,6 @@ class FolderChooser;
 class SettingsScreen : public ScreenBase, private SettingsView {
     Q_OBJECT
 public:
-    static constexpr const char* NAME = "settings";
-
     // `flow` must outlive the screen.
     explicit SettingsScreen(SettingsFlow& flow, QWidget* parent = nullptr);
     ~SettingsScreen() override;
