@@ -5,6 +5,7 @@
 #endif
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -95,6 +96,36 @@ void set_modified_time(const std::filesystem::path& path, double seconds) {
     const auto sys = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds)));
     std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(sys));
+#endif
+}
+
+#ifdef _WIN32
+namespace {
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+}  // namespace
+#endif
+
+void set_env(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+    // An empty value would remove the variable there.
+    if (value.empty()) throw std::invalid_argument("an empty environment value cannot be set on Windows");
+    if (_wputenv_s(wide(name).c_str(), wide(value).c_str()) != 0) throw std::runtime_error("cannot set " + name);
+#else
+    if (::setenv(name.c_str(), value.c_str(), 1) != 0) throw std::runtime_error("cannot set " + name);
+#endif
+}
+
+void unset_env(const std::string& name) {
+#ifdef _WIN32
+    _wputenv_s(wide(name).c_str(), L"");
+#else
+    ::unsetenv(name.c_str());
 #endif
 }
 

@@ -45,6 +45,10 @@ std::filesystem::path fixture_path(const std::string& name);
 // Sets a file's modification time to `seconds` since the Unix epoch, to the 100 ns Windows keeps
 // (MinGW's std::filesystem sets whole seconds only). Throws when the file cannot be changed.
 void set_modified_time(const std::filesystem::path& path, double seconds);
+// Sets (or removes) a variable of this process's environment, the name and value in UTF-8 (wide on
+// Windows, where the program reads it wide).
+void set_env(const std::string& name, const std::string& value);
+void unset_env(const std::string& name);
 // True in a Windows test program that Wine runs (where a few of Windows' own checks are missing).
 bool running_under_wine();
 // Contents of the files beside `path` whose names start with its name followed by `suffix_start`.

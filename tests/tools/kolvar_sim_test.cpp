@@ -1,5 +1,8 @@
 // The stand-in scoring console: its reading of hraci.dtb, the play, and dumps the program can read.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "kolvar_sim/console.hpp"
 #include "live/console_files.hpp"
@@ -141,9 +144,20 @@ TEST(KolvarConsole, HalfWrittenAndHeldOpenDumps) {
     options.hold_open_at = 7;
     std::string while_held;
     int sleeps = 0;
+#ifdef _WIN32
+    bool held_from_writers = false;
+#endif
     auto sleep = [&](double) {
         ++sleeps;
         while_held = read_file(dir / "vyst_a.csv");  // step 7 goes to A
+#ifdef _WIN32
+        // Windows' sharing, as the console holds it: others read, nobody else writes.
+        HANDLE other = CreateFileW((dir / "vyst_a.csv").c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        held_from_writers = other == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+        if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+#endif
     };
     std::string full_text;
     ConsoleReport report = run_console(options, sleep, {}, [&](long long step, const MatchPlay& play) {
@@ -154,6 +168,9 @@ TEST(KolvarConsole, HalfWrittenAndHeldOpenDumps) {
     EXPECT_EQ(sleeps, 1);  // no pacing at interval 0; the held-open pause only
     EXPECT_FALSE(while_held.empty());
     EXPECT_EQ(while_held.find("\r\n", while_held.size() - 2), std::string::npos);  // cut inside a line
+#ifdef _WIN32
+    EXPECT_TRUE(held_from_writers);
+#endif
 
     const std::string half = read_file(dir / "vyst_b.csv");
     ASSERT_LT(half.size(), full_text.size());

@@ -11,7 +11,6 @@
 
 #include "app/app_core.hpp"
 #include "async/background_runner.hpp"
-#include "platform/user_key_protection.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/test_support.hpp"
 #include "ui/buttons.hpp"
@@ -79,7 +78,7 @@ AppContextOptions options_for(const stub::StubServer& stub, const test::TempDir&
     o.base_url = stub.base_url();
     o.accounts_file = dir / "accounts.json";
     o.settings_file = dir / "settings.json";
-    o.protection = key_file_protection(dir / "password.key");
+    o.protection = test::test_password_protection(dir.path());
     return o;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/utf8_path.hpp"
 #include "kolvar_sim/console.hpp"
 #include "platform/process.hpp"
 #include "support/kolvar_oracle.hpp"
@@ -43,7 +44,7 @@ public:
         thread_ = std::thread([this] {
             const auto outcome = run_program(
                 ZBL_KOLVAR_SIM,
-                {"--dir", folder_.string(), "--wait", "--throw-interval", "0.01", "--seed", std::to_string(seed_)},
+                {"--dir", path_to_utf8(folder_), "--wait", "--throw-interval", "0.01", "--seed", std::to_string(seed_)},
                 std::chrono::seconds(90));
             ok_ = outcome.succeeded();
             if (!ok_) error_ = outcome.error + " exit " + std::to_string(outcome.exit_code);

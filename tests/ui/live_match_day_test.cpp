@@ -13,7 +13,6 @@
 #include "app/recording_ui.hpp"
 #include "console_match.hpp"
 #include "live/live_results_sync.hpp"
-#include "platform/user_key_protection.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/test_support.hpp"
 #include "ui/buttons.hpp"
@@ -49,7 +48,7 @@ protected:
         o.base_url = stub.base_url();
         o.accounts_file = dir / "accounts.json";
         o.settings_file = dir / "settings.json";
-        o.protection = key_file_protection(dir / "password.key");
+        o.protection = test::test_password_protection(dir.path());
         context = std::make_unique<AppContext>(clock, runner, o);
         core = std::make_unique<AppCore>(*context, port);
         // The upload signs in on a session of its own as the stored active account.
@@ -232,9 +231,9 @@ TEST_F(MatchDay, AServiceThatForgetsItsSessionsMidMatchIsSignedInAgainUnattended
 }
 
 TEST_F(MatchDay, InSimulateModeNothingReachesTheService) {
-    setenv("ZBL_SIMULATE_UPLOAD", "1", 1);
+    test::set_env("ZBL_SIMULATE_UPLOAD", "1");
     struct Unset {
-        ~Unset() { unsetenv("ZBL_SIMULATE_UPLOAD"); }
+        ~Unset() { test::unset_env("ZBL_SIMULATE_UPLOAD"); }
     } unset;
     auto detail = open_match();
     stub.clear_requests();

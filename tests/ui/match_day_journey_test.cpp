@@ -11,6 +11,7 @@
 
 #include "api/resources.hpp"
 #include "base/local_time.hpp"
+#include "base/utf8_path.hpp"
 #include "console_match.hpp"
 #include "live/csv_live_sync_controller.hpp"
 #include "shell_fixture.hpp"
@@ -39,6 +40,11 @@ using ui::MenuScreen;
 constexpr long long TODAYS_MATCH = 1103;  // Slavia Třebíč A at home to Jiskra Žďár A
 constexpr long long JANS_MATCH = 1003;    // Sokol Husovice A at home to Zbrojovka Vyškov A
 constexpr unsigned long long SEED = 11;
+#ifdef _WIN32
+constexpr const char* LINE_END = "\r\n";
+#else
+constexpr const char* LINE_END = "\n";
+#endif
 
 Json lineup(long long first_player) {
     Json side = Json::array();
@@ -101,7 +107,7 @@ class MatchDayJourney : public PinnedDay, public ShellTest {
 protected:
     MatchDayJourney() : ShellTest(fixture_with_todays_match(wall)) {
         wall_clock = &wall;
-        settings().set("csv_directory", console.folder().string());
+        settings().set("csv_directory", path_to_utf8(console.folder()));
         settings().set("csv_poll_interval_sec", MIN_CSV_POLL_INTERVAL_SEC);
     }
     ~MatchDayJourney() override {
@@ -182,7 +188,8 @@ protected:
         QCoreApplication::sendEvent(&window(), &event);
     }
 
-    ConsoleRun console{dir / "kolvar", SEED};
+    // The console's folder in a profile with Czech letters and blanks, as on an alley PC.
+    ConsoleRun console{dir.path() / path_from_utf8("Jiří Šťastný/Dokumenty/Kolvar konzole"), SEED};
 };
 
 TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
@@ -219,6 +226,21 @@ TEST_F(MatchDayJourney, FromANewAccountToTheStoredResultsOfTodaysMatch) {
     ASSERT_TRUE(open_from_list(TODAYS_MATCH));
     EXPECT_TRUE(live()->title_label()->text().contains(QString::fromUtf8("Jiskra Žďár")));
     ASSERT_TRUE(pump_until([&] { return fs::exists(console.folder() / "hraci.dtb"); }));
+    // The console reads Windows-1250 with the platform's line ends.
+    const std::string dtb = read_file(console.folder() / "hraci.dtb");
+    const std::string eol = LINE_END;
+    EXPECT_EQ(dtb.rfind("Slavia T\xF8"
+                        "eb\xED\xE8 - " +
+                            eol + "\tA - " + eol + "\t\t4201 - ",
+                        0),
+              0u)
+        << dtb;
+    EXPECT_NE(dtb.find(eol + "Jiskra \x8E\xEF\xE1r - " + eol + "\tA - " + eol + "\t\t4301 - "), std::string::npos);
+    EXPECT_NE(dtb.find("Ku\xE8"
+                       "era, " +
+                       eol),
+              std::string::npos)
+        << "player 4201's name";
     close_preview();
     stub.clear_requests();
     tap(live()->send_button());

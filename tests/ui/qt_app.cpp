@@ -6,6 +6,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#ifdef _WIN32
+#include <windows.h>
+// dpapi.h needs the types of windows.h first.
+#include <dpapi.h>
+#endif
+
 #include "platform/password_protection.hpp"
 #ifndef _WIN32
 #include "platform/user_key_protection.hpp"
@@ -54,6 +60,37 @@ std::unique_ptr<QWidget> make_window(int width, int height) {
 std::shared_ptr<const PasswordProtection> test_password_protection(const std::filesystem::path& dir) {
 #ifdef _WIN32
     return user_password_protection(dir);
+#else
+    return key_file_protection(dir / "password.key");
+#endif
+}
+
+#ifdef _WIN32
+namespace {
+// DPAPI of another user cannot be had in a test; a blob sealed with entropy that the program
+// never passes is as unopenable to it.
+class ForeignDpapi : public PasswordProtection {
+public:
+    std::optional<std::string> protect(std::string_view plain) const override {
+        DATA_BLOB in{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(const_cast<char*>(plain.data()))};
+        char salt[] = "another user";
+        DATA_BLOB entropy{sizeof salt, reinterpret_cast<BYTE*>(salt)};
+        DATA_BLOB out{0, nullptr};
+        if (!CryptProtectData(&in, L"foreign", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+            return std::nullopt;
+        std::string sealed(reinterpret_cast<const char*>(out.pbData), out.cbData);
+        LocalFree(out.pbData);
+        return sealed;
+    }
+    std::optional<std::string> unprotect(std::string_view) const override { return std::nullopt; }
+};
+}  // namespace
+#endif
+
+std::shared_ptr<const PasswordProtection> foreign_password_protection(const std::filesystem::path& dir) {
+#ifdef _WIN32
+    (void)dir;
+    return std::make_shared<ForeignDpapi>();
 #else
     return key_file_protection(dir / "password.key");
 #endif

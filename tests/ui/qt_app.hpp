@@ -25,6 +25,10 @@ std::unique_ptr<QWidget> make_window(int width = 720, int height = 780);
 // DPAPI on Windows.
 std::shared_ptr<const PasswordProtection> test_password_protection(const std::filesystem::path& dir);
 
+// Protection that seals as another user of this machine would: what it sealed, the stores'
+// protection of `test_password_protection` cannot open.
+std::shared_ptr<const PasswordProtection> foreign_password_protection(const std::filesystem::path& dir);
+
 // Runs pending events (deferred deletes included).
 void process_events();
 

@@ -12,7 +12,6 @@
 
 #include "app/app_core.hpp"
 #include "app/recording_ui.hpp"
-#include "platform/user_key_protection.hpp"
 #include "stub_api/stub_server.hpp"
 #include "support/fake_wall_clock.hpp"
 #include "support/test_support.hpp"
@@ -49,7 +48,7 @@ protected:
         o.base_url = stub.base_url();
         o.accounts_file = dir / "accounts.json";
         o.settings_file = dir / "settings.json";
-        o.protection = key_file_protection(dir / "password.key");
+        o.protection = test::test_password_protection(dir.path());
         o.wall_clock = &wall_clock;
         return o;
     }

@@ -139,7 +139,16 @@ TEST(FolderPickerStart, FirstRuleThatHolds) {
     EXPECT_EQ(ui::normalise_folder(QStringLiteral("/a//b/./c/../d/")), QDir::toNativeSeparators("/a/b/d"));
 }
 
+// Windows chooses with the system's folder dialog, which blocks until a person answers it; the
+// in-app chooser below is the other systems'.
+#ifdef _WIN32
+#define SKIP_ON_WINDOWS_FOLDER_DIALOG() GTEST_SKIP() << "Windows uses the system's folder dialog"
+#else
+#define SKIP_ON_WINDOWS_FOLDER_DIALOG() static_cast<void>(0)
+#endif
+
 TEST_F(SettingsScreenTest, VybratWithoutASelectionTakesTheFolderShown) {
+    SKIP_ON_WINDOWS_FOLDER_DIALOG();
     screen->folder_input()->setText(qpath(console / "vyst_a.csv"));
     FolderChooser* chooser = screen->on_browse_csv_dir();
     ASSERT_NE(chooser, nullptr);
@@ -157,6 +166,7 @@ TEST_F(SettingsScreenTest, VybratWithoutASelectionTakesTheFolderShown) {
 }
 
 TEST_F(SettingsScreenTest, VybratTakesTheSelectedFolderAndBrowsingFollowsThePathLine) {
+    SKIP_ON_WINDOWS_FOLDER_DIALOG();
     screen->folder_input()->setText(qpath(console.parent_path()));
     FolderChooser* chooser = screen->on_browse_csv_dir();
     ASSERT_NE(chooser, nullptr);
@@ -175,6 +185,7 @@ TEST_F(SettingsScreenTest, VybratTakesTheSelectedFolderAndBrowsingFollowsThePath
 }
 
 TEST_F(SettingsScreenTest, ZrusitAndAPressOutsideChooseNothing) {
+    SKIP_ON_WINDOWS_FOLDER_DIALOG();
     screen->folder_input()->setText(qpath(console));
     FolderChooser* chooser = screen->on_browse_csv_dir();
     ASSERT_NE(chooser, nullptr);
@@ -187,6 +198,7 @@ TEST_F(SettingsScreenTest, ZrusitAndAPressOutsideChooseNothing) {
 
 TEST_F(SettingsScreenTest, PickFolderNeedsACallback) {
     EXPECT_THROW(ui::pick_folder(window.get(), {}, {}, {}), std::invalid_argument);
+    SKIP_ON_WINDOWS_FOLDER_DIALOG();
     int calls = 0;
     FolderChooser* chooser = ui::pick_folder(window.get(), {}, qpath(console), [&](const QString&) { ++calls; });
     ASSERT_NE(chooser, nullptr);

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/thread_guard.hpp"
-#include "platform/user_key_protection.hpp"
 #include "storage/account_store.hpp"
 #include "storage/settings_store.hpp"
 #include "stub_api/stub_server.hpp"
@@ -114,7 +113,7 @@ protected:
 
     stub::StubServer stub;
     TempDir dir;
-    std::shared_ptr<const PasswordProtection> protection = key_file_protection(dir / "password.key");
+    std::shared_ptr<const PasswordProtection> protection = test_password_protection(dir.path());
     std::vector<std::string> opened_pages;
     WallClock* wall_clock = nullptr;  // the program's; default: the system's
     std::unique_ptr<ui::Shell> shell;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/utf8_path.hpp"
 #include "logos/logo_test_support.hpp"
 #include "qt_support/image_bytes.hpp"
 #include "shell_fixture.hpp"
@@ -79,12 +80,12 @@ protected:
         gate.open();
         shell.reset();
         process_events();
-        if (saved_path) ::setenv("PATH", saved_path->c_str(), 1);
+        if (saved_path) set_env("PATH", *saved_path);
     }
 
     void take_rsvg_off_path() {
         if (const char* path = std::getenv("PATH")) saved_path = path;
-        ::setenv("PATH", (dir / "empty-bin").c_str(), 1);
+        set_env("PATH", path_to_utf8(dir / "empty-bin"));
     }
 
     // Signs Jan in through the start-up and waits until the dashboard drew its rows and every

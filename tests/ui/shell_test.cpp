@@ -43,7 +43,7 @@ TEST_F(ShellTest, NoAccountsNoRequestNoDialog) {
 TEST_F(ShellTest, AnActiveAccountWhosePasswordCannotBeOpenedIsNotSignedIn) {
     // Sealed under another user's key: it reads as missing.
     TempDir other;
-    AccountStore foreign(dir / "accounts.json", key_file_protection(other / "password.key"));
+    AccountStore foreign(dir / "accounts.json", foreign_password_protection(other.path()));
     const std::string id = foreign.add(JAN, JAN_PASSWORD, std::string("Jan"))["id"].get<std::string>();
     foreign.set_active(id);
     ASSERT_FALSE(accounts().get_password(accounts().get_active()));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "match_play.hpp"
+#include "utf8_names.hpp"
 
 namespace zbl::kolvar {
 

@@ -7,6 +7,12 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#endif
 
 #include "kolvar_sim/console.hpp"
 
@@ -33,23 +39,47 @@ double seconds(const std::string& text, const std::string& option) {
     return value;
 }
 
+// The arguments in UTF-8: on Windows `argv` is in the ANSI code page, which loses the Czech
+// letters of a folder such as C:\Users\Jiří Šťastný.
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc, (void)argv;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) throw std::runtime_error("cannot read the command line");
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
+        if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
+        args.push_back(std::move(arg));
+    }
+    LocalFree(wide);
+    return args;
+#else
+    return std::vector<std::string>(argv, argv + argc);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace zbl::kolvar;
     try {
+        const std::vector<std::string> args = utf8_arguments(argc, argv);
+        const int count = static_cast<int>(args.size());
         ConsoleOptions options;
         bool wait_for_players = false;
-        for (int i = 1; i < argc; ++i) {
-            const std::string arg = argv[i];
+        for (int i = 1; i < count; ++i) {
+            const std::string arg = args[static_cast<size_t>(i)];
             auto next = [&]() -> std::string {
-                if (i + 1 >= argc) throw std::invalid_argument("missing value for " + arg);
-                return argv[++i];
+                if (i + 1 >= count) throw std::invalid_argument("missing value for " + arg);
+                return args[static_cast<size_t>(++i)];
             };
             if (arg == "--dir")
-                options.folder = next();
+                options.folder = path_of_utf8(next());
             else if (arg == "--players")
-                options.players_file = next();
+                options.players_file = path_of_utf8(next());
             else if (arg == "--lanes")
                 options.play.lanes = static_cast<int>(integer(next(), arg));
             else if (arg == "--throws-per-lane")
@@ -88,7 +118,7 @@ int main(int argc, char** argv) {
         const auto log = [](const std::string& line) { std::cout << "[kolvar-sim] " << line << std::endl; };
         const auto players = options.players_file.empty() ? options.folder / "hraci.dtb" : options.players_file;
         if (wait_for_players && !std::filesystem::exists(players)) {
-            log("waiting for " + players.string());
+            log("waiting for " + utf8_of(players));
             while (!std::filesystem::exists(players)) sleep(0.5);
             sleep(0.5);  // let the writer finish
         }

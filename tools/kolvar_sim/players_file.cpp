@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "utf8_names.hpp"
+
 namespace zbl::kolvar {
 
 namespace {
@@ -147,7 +149,7 @@ PlayersFile parse_players_file(std::string_view text) {
 
 PlayersFile read_players_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
+    if (!in) throw std::runtime_error("cannot read " + utf8_of(path));
     std::stringstream bytes;
     bytes << in.rdbuf();
     std::string encoding;
