@@ -64,9 +64,13 @@ TEST_F(ShellTest, WithoutAnActiveAccountTheFirstSignsInBecomesActiveAndReachesTh
     settings().set("load_all_accounts", false);
     make_shell().start();
     ASSERT_TRUE(pump_until([&] { return current_screen() == "menu"; }));
-    EXPECT_EQ(accounts().get_active()->at("id"), jan);
+    const auto active = accounts().get_active();
+    ASSERT_TRUE(active) << "accounts.json: " << read_file(dir / "accounts.json");
+    EXPECT_EQ(active->at("id"), jan);
     EXPECT_EQ(stub.count("POST", "/auth/login"), 1u);
-    EXPECT_EQ(shell->context().session().user()->at("email"), JAN);
+    const auto user = shell->context().session().user();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->at("email"), JAN);
     EXPECT_TRUE(dialogs().empty()) << "one club: switched quietly";
 }
 
