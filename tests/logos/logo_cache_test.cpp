@@ -11,6 +11,9 @@
 #include "stub_api/stub_server.hpp"
 #include "support/logo_images.hpp"
 #include "support/test_support.hpp"
+#ifdef _WIN32
+#include "ui/svg_raster.hpp"
+#endif
 
 namespace zbl {
 namespace {
@@ -19,7 +22,13 @@ using test::file_names;
 
 class LogoCacheTest : public testing::Test {
 protected:
-    void SetUp() override { test::serve_logo_set(server.logos()); }
+    void SetUp() override {
+        test::serve_logo_set(server.logos());
+#ifdef _WIN32
+        // Windows has no rsvg-convert: the program converts SVG logos there with Qt Svg alone.
+        cache->set_svg_rasterizer(ui::rasterize_svg);
+#endif
+    }
 
     LogoCacheOptions options() const {
         LogoCacheOptions options;
