@@ -7,7 +7,6 @@
 
 #include "app/app_core.hpp"
 #include "async/background_runner.hpp"
-#include "platform/user_key_protection.hpp"
 #include "scene_registry.hpp"
 #include "ui/buttons.hpp"
 #include "ui/containers.hpp"
@@ -30,7 +29,7 @@ AppContextOptions scene_options(const QTemporaryDir& dir) {
     o.base_url = "http://127.0.0.1:9/api/v1";  // never called
     o.accounts_file = root / "accounts.json";
     o.settings_file = root / "settings.json";
-    o.protection = key_file_protection(root / "password.key");
+    o.protection = scene_protection(root);
     return o;
 }
 

@@ -28,7 +28,7 @@ using namespace zbl::ui;
 namespace {
 
 // A club emblem as a club's web site would serve it: a shield in the club's colour with a letter.
-std::string emblem(const QColor& fill, const QString& letter) {
+std::string emblem(const QColor& fill, const QString& letter, const char* format) {
     QImage image(128, 128, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -47,10 +47,10 @@ std::string emblem(const QColor& fill, const QString& letter) {
     painter.setFont(f);
     painter.drawText(QRect(16, 14, 96, 96), Qt::AlignCenter, letter);
     painter.end();
-    return encoded_bytes(image);
+    return encoded_bytes(image, format);
 }
 
-// Logos for five clubs; the other three show their initials.
+// Logos for five clubs, one of them a WEBP; the other three show their initials.
 void club_logos(Json& data, stub::StubServer& logos) {
     const std::map<long long, std::pair<QColor, QString>> emblems = {{41, {QColor("#B91C1C"), QStringLiteral("S")}},
                                                                      {42, {QColor("#15803D"), QStringLiteral("T")}},
@@ -60,8 +60,9 @@ void club_logos(Json& data, stub::StubServer& logos) {
     for (auto& club : data["clubs"]) {
         auto it = emblems.find(club["id"].get<long long>());
         if (it == emblems.end()) continue;
-        const std::string path = "/loga/" + std::to_string(it->first) + ".png";
-        logos.set_static_file(path, emblem(it->second.first, it->second.second));
+        const bool webp = it->first == 44;
+        const std::string path = "/loga/" + std::to_string(it->first) + (webp ? ".webp" : ".png");
+        logos.set_static_file(path, emblem(it->second.first, it->second.second, webp ? "WEBP" : "PNG"));
         club["logo"] = logos.root_url(path);
     }
 }

@@ -190,7 +190,9 @@ void add_live_scenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("live_preview_text"), [](QWidget& w) { preview_scene(w, false); });
     registry.add(QStringLiteral("live_preview_json"), [](QWidget& w) { preview_scene(w, true); });
     registry.add(QStringLiteral("live_log_journal"), [](QWidget& w) { journal_log(w); });
-    // "Uložit zprávu": the folder chooser over the log, in a folder of report folders.
+#ifndef _WIN32
+    // "Uložit zprávu": the folder chooser over the log, in a folder of report folders. Windows
+    // opens the system's folder dialog instead (and waits until it closes).
     registry.add(QStringLiteral("live_log_report_folder"), [](QWidget& w) {
         LiveLogWindow* log = journal_log(w);
         static QTemporaryDir reports;
@@ -202,6 +204,7 @@ void add_live_scenes(SceneRegistry& registry) {
         chooser->browse_to(reports.path());
         SceneCore::wait_until([&] { return chooser->model()->rowCount(chooser->list_view()->rootIndex()) >= 3; });
     });
+#endif
 }
 
 }  // namespace zbl::gallery

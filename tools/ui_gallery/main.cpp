@@ -50,12 +50,10 @@ int main(int argc, char** argv) {
     zbl::gallery::add_kit_scenes(registry);
     zbl::gallery::add_dialog_scenes(registry);
     zbl::gallery::add_shell_scenes(registry);
-#ifdef ZBL_GALLERY_SERVICE_SCENES
     zbl::gallery::add_account_scenes(registry);
     zbl::gallery::add_screen_scenes(registry);
     zbl::gallery::add_dashboard_scenes(registry);
     zbl::gallery::add_live_scenes(registry);
-#endif
     int written = 0;
     for (const auto& scene : registry.scenes()) {
         if (!wanted.isEmpty() && !wanted.contains(scene.name)) continue;

@@ -7,7 +7,7 @@
 #include <map>
 #include <thread>
 
-#include "platform/user_key_protection.hpp"
+#include "scene_registry.hpp"
 #include "stub_api/stub_server.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/qt_ui_clock.hpp"
@@ -70,7 +70,7 @@ SceneCore::SceneCore(QWidget& window, const Fixture& fixture, AppCoreOptions cor
     options.base_url = stub_->base_url();
     options.accounts_file = dir / "accounts.json";
     options.settings_file = dir / "settings.json";
-    options.protection = key_file_protection(dir / "password.key");
+    options.protection = scene_protection(dir);
     options.wall_clock = wall_clock_.get();
     context_ = std::make_unique<AppContext>(*clock_, *runner_, std::move(options));
     ui_ = std::make_unique<WindowUi>(window);

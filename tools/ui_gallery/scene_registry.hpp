@@ -4,8 +4,14 @@
 
 #include <QString>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
+
+namespace zbl {
+class PasswordProtection;
+}
 
 namespace zbl::gallery {
 
@@ -22,6 +28,10 @@ public:
 private:
     std::vector<Scene> scenes_;
 };
+
+// The stored passwords' protection of a scene's data folder: the program's own on Windows (DPAPI),
+// a key file in the folder elsewhere (no desktop keyring is asked).
+std::shared_ptr<const PasswordProtection> scene_protection(const std::filesystem::path& folder);
 
 void add_kit_scenes(SceneRegistry& registry);
 void add_dialog_scenes(SceneRegistry& registry);

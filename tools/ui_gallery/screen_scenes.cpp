@@ -51,6 +51,8 @@ void add_screen_scenes(SceneRegistry& registry) {
             {{"csv_directory", folder.string()}, {"csv_poll_interval_sec", 2.5}, {"autostart", false}});
         settings_screen(window, *core)->on_enter();
     });
+#ifndef _WIN32
+    // Windows opens the system's folder dialog instead of this chooser (and waits until it closes).
     registry.add(QStringLiteral("folder_chooser"), [](QWidget& window) {
         auto* core = settings_core(window);
         const auto folder = console_folder(core->folder());
@@ -65,6 +67,7 @@ void add_screen_scenes(SceneRegistry& registry) {
         SceneCore::wait_until([&] { return chooser->model()->rowCount(chooser->list_view()->rootIndex()) >= 5; });
         chooser->select_path(chosen);
     });
+#endif
 }
 
 }  // namespace zbl::gallery

@@ -10,7 +10,6 @@
 #include "app/app_context.hpp"
 #include "app/app_core.hpp"
 #include "app/update_offer.hpp"
-#include "platform/user_key_protection.hpp"
 #include "platform/password_protection.hpp"
 #include "scene_registry.hpp"
 #include "ui/app_window.hpp"
@@ -57,11 +56,7 @@ private:
         o.base_url = "http://127.0.0.1:9/api/v1";  // nothing is asked of the service
         o.accounts_file = dir / "accounts.json";
         o.settings_file = dir / "settings.json";
-#ifdef _WIN32
-        o.protection = user_password_protection(dir);  // DPAPI: there is no key-file protection
-#else
-        o.protection = key_file_protection(dir / "password.key");
-#endif
+        o.protection = scene_protection(dir);
         return o;
     }
 
