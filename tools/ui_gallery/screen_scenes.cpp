@@ -7,6 +7,7 @@
 #include <QListView>
 #include <filesystem>
 
+#include "base/utf8_path.hpp"
 #include "scene_core.hpp"
 #include "scene_registry.hpp"
 #include "stub_api/stub_server.hpp"
@@ -19,12 +20,13 @@ using namespace zbl::ui;
 
 namespace {
 
-// A console folder with Czech letters and blanks, a few sibling folders beside it.
+// A console folder with Czech letters and blanks, a few sibling folders beside it. The names are
+// UTF-8 (a narrow path means the ANSI code page on Windows).
 std::filesystem::path console_folder(const QTemporaryDir& root) {
-    const std::filesystem::path base = std::filesystem::path(root.path().toStdString()) / "Kuželky Žďár";
+    const std::filesystem::path base = path_from_utf8(root.path().toStdString()) / path_from_utf8("Kuželky Žďár");
     for (const char* name : {"Kolvar výsledky", "Archiv 2025", "Zálohy dráhy", "Soupisky", "Turnaj mládeže"})
-        std::filesystem::create_directories(base / name);
-    return base / "Kolvar výsledky";
+        std::filesystem::create_directories(base / path_from_utf8(name));
+    return base / path_from_utf8("Kolvar výsledky");
 }
 
 // The core of a settings scene: the built-in update address as the release has it.
@@ -48,7 +50,7 @@ void add_screen_scenes(SceneRegistry& registry) {
         auto* core = settings_core(window);
         const auto folder = console_folder(core->folder());
         core->context().settings_store().update(
-            {{"csv_directory", folder.string()}, {"csv_poll_interval_sec", 2.5}, {"autostart", false}});
+            {{"csv_directory", path_to_utf8(folder)}, {"csv_poll_interval_sec", 2.5}, {"autostart", false}});
         settings_screen(window, *core)->on_enter();
     });
 #ifndef _WIN32
@@ -56,14 +58,14 @@ void add_screen_scenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("folder_chooser"), [](QWidget& window) {
         auto* core = settings_core(window);
         const auto folder = console_folder(core->folder());
-        core->context().settings_store().set("csv_directory", (folder / "vyst_a.csv").string());
+        core->context().settings_store().set("csv_directory", path_to_utf8(folder / "vyst_a.csv"));
         SettingsScreen* screen = settings_screen(window, *core);
         screen->on_enter();
         window.show();
         FolderChooser* chooser = screen->on_browse_csv_dir();
         if (!chooser) return;
-        chooser->browse_to(QString::fromStdString(folder.parent_path().string()));
-        const QString chosen = QString::fromStdString(folder.string());
+        chooser->browse_to(QString::fromStdString(path_to_utf8(folder.parent_path())));
+        const QString chosen = QString::fromStdString(path_to_utf8(folder));
         SceneCore::wait_until([&] { return chooser->model()->rowCount(chooser->list_view()->rootIndex()) >= 5; });
         chooser->select_path(chosen);
     });
