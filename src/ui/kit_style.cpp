@@ -33,7 +33,11 @@ struct ButtonLook {
 }  // namespace
 
 QString kit_style_sheet() {
-    QString sheet = QStringLiteral("zbl--ui--StyledButton { border: none; border-radius: %1px; padding: 0 %2px; }")
+    // No outline: the kit paints its own focus ring, and only for the keyboard; the platform's
+    // dotted focus frame (Windows) would mark the button that got the focus with the window.
+    QString sheet = QStringLiteral(
+                        "zbl--ui--StyledButton { border: none; border-radius: %1px; padding: 0 %2px;"
+                        " outline: none; }")
                         .arg(Theme::RADIUS_MD)
                         .arg(Theme::SPACE_SM);
     const ButtonLook buttons[] = {

@@ -393,6 +393,32 @@ TEST(Pressables, TheFocusRingStandsOutAgainstEveryFill) {
     }
 }
 
+// The focus that comes with the window (not by a key) shows nothing: no ring of the kit, and no
+// frame of the platform's own style (Windows draws a dotted one), so the first button of a screen
+// looks as the others.
+TEST(Pressables, AButtonFocusedWithTheWindowPaintsAsUnfocused) {
+    auto window = test::make_window(400, 200);
+    window->activateWindow();
+    auto* other = new SecondaryButton(QStringLiteral("Jiné"), window.get());
+    other->setGeometry(0, 100, 200, Theme::BUTTON_HEIGHT);
+    other->show();
+    test::mouse_click(other);  // the pointer is the last input: no key shows the ring
+    for (StyledButton* button :
+         std::initializer_list<StyledButton*>{new PrimaryButton(QStringLiteral("Přihlásit"), window.get()),
+                                              new SecondaryButton(QStringLiteral("Nast."), window.get()),
+                                              new GhostButton(QStringLiteral("< Zpět"), window.get())}) {
+        SCOPED_TRACE(button->text().toStdString());
+        button->setGeometry(0, 0, 200, Theme::BUTTON_HEIGHT);
+        button->show();
+        const QImage unfocused = button->grab().toImage();
+        button->setFocus(Qt::ActiveWindowFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        ASSERT_FALSE(button->shows_focus_ring());
+        EXPECT_EQ(button->grab().toImage(), unfocused);
+        button->hide();
+    }
+}
+
 // What a screen reader sees: painted labels as static text with their text, a check row as a
 // check box with its state whose press toggles it, a dialog as a dialog named by its title.
 TEST(Accessibility, PaintedLabelsCheckRowsAndDialogsHaveTheirRolesAndTexts) {
