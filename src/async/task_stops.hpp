@@ -4,7 +4,6 @@
 // transfer ends within about a second. Every source run_in_background returns is kept in one of
 // these, or let go on purpose with `let_finish`. UI thread only.
 
-#include <optional>
 #include <stop_token>
 #include <utility>
 #include <vector>
@@ -49,13 +48,14 @@ public:
         current_ = std::move(stop);
     }
     void stop() {
-        if (current_) current_->request_stop();
-        current_.reset();
+        current_.request_stop();  // a source without a state ignores it
+        current_ = std::stop_source(std::nostopstate);
     }
-    bool holds() const { return current_.has_value(); }
+    bool holds() const { return current_.stop_possible(); }
 
 private:
-    std::optional<std::stop_source> current_;
+    // No optional around it: GCC 12 at -O1 took the optional's empty source for uninitialised.
+    std::stop_source current_{std::nostopstate};
 };
 
 // Work that must run to its end on purpose (a sign-out the service has to hear): its source is
