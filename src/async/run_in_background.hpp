@@ -70,7 +70,10 @@ std::stop_source start_background(BackgroundRunner& runner, UiClock& clock, std:
             failure = std::current_exception();
         }
         log_background_failure(failure);
-        post_through(clock, gate, [on_error = std::move(on_error), failure]() mutable { on_error(failure); });
+        // Moved, not copied: the worker keeps no share of the exception, which so ends on the UI
+        // thread that reads it (a worker's late release raced that read as ThreadSanitizer sees it).
+        post_through(clock, gate,
+                     [on_error = std::move(on_error), failure = std::move(failure)]() mutable { on_error(failure); });
     });
 }
 
